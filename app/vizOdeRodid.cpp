@@ -1,0 +1,64 @@
+#include "app/vizOdeRodid.h"
+
+#include "runtime/App.h"
+#include "runtime/Numbers.h"
+#include "runtime/Resources.h"
+#include "runtime/Screen.h"
+#include "runtime/SystemColours.h"
+
+vizOdeRodid::vizOdeRodid() {
+    rt::RegisterBuiltInResources();
+    SetDesignCaption(rt::App::Title());
+    SetClientSize(8790, 10140);
+    SetStartCentred(true);
+    SetStartMaximized(true);
+    SetBackColor(rt::kDesktopColour);
+    SetIcon(":/assets/tessaly.ico");
+    CreateControls();
+}
+
+void vizOdeRodid::Form_Load() {
+    // All five slots share the one built-in picture.
+    for (int i = 1; i <= 4; ++i) picSrc(i).SetPicture(picSrc(0).Picture());
+    lScrWidth = rt::CLng(rt::Screen::Width());
+    lScrHeight = rt::CLng(rt::Screen::Height());
+    ZoomPic(0.75f, -1);
+    Show();
+    // The canvas covers the whole screen, so it reaches below the client area.
+    Picture3().Move(0, 0, rt::Screen::Width(), rt::Screen::Height());
+    Picture3().SetBackColor(rt::kDesktopColour);
+    Picture3().SetVisible(false);
+}
+
+void vizOdeRodid::Form_Unload(int16_t& Cancel) {
+    (void)Cancel;
+    rt::EndProgram();
+}
+
+void vizOdeRodid::cmdFile_Click() {
+    Picture3().SetVisible(false);
+    for (int i = 0; i <= 4; ++i) {
+        picZoom(i).SetVisible(true);
+        picCol(i).SetVisible(true);
+    }
+}
+
+void vizOdeRodid::cmdQuit_Click() { Unload(); }
+
+void vizOdeRodid::picZoom_MouseDown(int16_t Index, int16_t Button, int16_t Shift, float X, float Y) {
+    (void)Shift, (void)X, (void)Y;
+    BringSlotToFront(Index, Button);
+}
+
+void vizOdeRodid::picCol_MouseDown(int16_t Index, int16_t Button, int16_t Shift, float X, float Y) {
+    (void)Shift, (void)X, (void)Y;
+    BringSlotToFront(Index, Button);
+}
+
+// Any button brings the slot to the front; the right one also opens the dialog.
+void vizOdeRodid::BringSlotToFront(int16_t Index, int16_t Button) {
+    picZoom(Index).ZOrder();
+    picCol(Index).ZOrder();
+    if (Button != 2) return;
+    OpenSelImage(Index);
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The main window: five picture slots, the collage canvas and four buttons.
+// Slot i is picSrc(i) (the picture, never shown), picZoom(i) (the preview at
+// 0.75) and picCol(i) (the blue copy, flush right of the preview).
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "runtime/CommandButton.h"
+#include "runtime/Form.h"
+#include "runtime/PictureBox.h"
+
+class vizOdeRodid : public rt::Form {
+public:
+    vizOdeRodid();
+
+    // Folder last shown in the selection dialog; it opens there next time.
+    std::string DefDir;
+    // The dialog's preview check box, carried to the next opening.
+    bool bPrev = false;
+
+    // Renders slot idx (or all five for -1) from its picture, scaled by sZoom.
+    void ZoomPic(float sZoom, const int16_t& idx);
+
+    rt::PictureBox& picSrc(int i) { return *picSrc_.at(i); }
+    rt::PictureBox& picZoom(int i) { return *picZoom_.at(i); }
+    rt::PictureBox& picCol(int i) { return *picCol_.at(i); }
+    rt::PictureBox& Picture3() { return *Picture3_; }
+    rt::CommandButton& cmdFile() { return *cmdFile_; }
+    rt::CommandButton& cmdTiling() { return *cmdTiling_; }
+    rt::CommandButton& cmdSave() { return *cmdSave_; }
+    rt::CommandButton& cmdQuit() { return *cmdQuit_; }
+
+protected:
+    void Form_Load() override;
+    void Form_Unload(int16_t& Cancel) override;
+
+private:
+    void CreateControls();
+
+    void cmdFile_Click();
+    void cmdQuit_Click();
+    void picZoom_MouseDown(int16_t Index, int16_t Button, int16_t Shift, float X, float Y);
+    void picCol_MouseDown(int16_t Index, int16_t Button, int16_t Shift, float X, float Y);
+    void BringSlotToFront(int16_t Index, int16_t Button);
+
+    // Opens the image selection dialog for a slot and returns when it is closed.
+    void OpenSelImage(int16_t Index);
+
+    // The collage canvas.
+    void cmdTiling_Click();
+    void TilePic();
+    void Picture3_Click();
+    void cmdSave_Click();
+
+    int32_t lScrWidth = 0;
+    int32_t lScrHeight = 0;
+    bool bStop = false;
+
+    std::array<rt::PictureBox*, 5> picSrc_{};
+    std::array<rt::PictureBox*, 5> picZoom_{};
+    std::array<rt::PictureBox*, 5> picCol_{};
+    rt::PictureBox* Picture3_ = nullptr;
+    rt::CommandButton* cmdFile_ = nullptr;
+    rt::CommandButton* cmdTiling_ = nullptr;
+    rt::CommandButton* cmdSave_ = nullptr;
+    rt::CommandButton* cmdQuit_ = nullptr;
+};

@@ -1,0 +1,23 @@
+// Saving the canvas as Tessaly.bmp beside the program.
+#include "app/vizOdeRodid.h"
+#include "runtime/App.h"
+#include "runtime/MsgBox.h"
+#include "runtime/PictureFiles.h"
+
+void vizOdeRodid::cmdSave_Click() {
+    const std::string path = rt::JoinPath(rt::App::Path(), "Tessaly.bmp");
+    Picture3().SetPicture(Picture3().Image());
+    try {
+        rt::SavePicture(Picture3().Picture(), path);
+    } catch (const rt::RuntimeError& error) {
+        // The old file is still whole; the canvas stays in view so the user can try again.
+        rt::rtcMsgBox("[" + path + "]を作成できませんでした。\n" + error.what(), rt::vbCritical, rt::App::Title());
+        return;
+    }
+    rt::rtcMsgBox("[" + path + "]という名前で作成しました。", rt::vbInformation, rt::App::Title());
+    Picture3().SetVisible(false);
+    for (int i = 0; i <= 4; ++i) {
+        picZoom(i).SetVisible(true);
+        picCol(i).SetVisible(true);
+    }
+}

@@ -1,0 +1,64 @@
+// The random tiling: the five blue copies scattered over the full-screen canvas,
+// pass after pass, until the canvas is clicked or 200 passes are done.
+#include <cmath>
+
+#include "app/vizOdeRodid.h"
+#include "canvas/IntegerHalf.h"
+#include "runtime/DoEvents.h"
+#include "runtime/PictureFiles.h"
+#include "runtime/Random.h"
+
+namespace {
+constexpr int16_t kPasses = 200;
+}
+
+void vizOdeRodid::cmdTiling_Click() {
+    for (int i = 0; i <= 4; ++i) picCol(i).SetVisible(false);
+    TilePic();
+}
+
+void vizOdeRodid::TilePic() {
+    bStop = false;
+    for (int k = 0; k <= 4; ++k) {
+        picZoom(k).SetVisible(false);
+        picCol(k).SetVisible(false);
+    }
+    cmdFile().SetEnabled(false);
+    cmdQuit().SetEnabled(false);
+    cmdSave().SetEnabled(false);
+    cmdTiling().SetEnabled(false);
+    Picture3().SetPicture(rt::LoadPicture());
+    Picture3().SetVisible(true);
+    rt::rtcRandomize();
+
+    for (int16_t pass = 1; pass <= kPasses; ++pass) {
+        for (int16_t j = 0; j <= 4; ++j) {
+            const float r1 = rt::rtcRandomNext();
+            const float W = picCol(j).Width();
+            const float X = float(double(r1) * lScrWidth - IntegerHalf(W));
+            const float r2 = rt::rtcRandomNext();
+            const float H = picCol(j).Height();
+            const float Y = float(double(r2) * lScrHeight - IntegerHalf(H));
+            const float r3 = rt::rtcRandomNext();
+            const float s = float(std::floor(double(r3) * 10) / 10 + 0.4);
+            Picture3().PaintPicture(picCol(j).Image(), X, Y, W * s, H * s, rt::SRCCOPY);
+            rt::rtcDoEvents();
+        }
+        if (bStop) {
+            // The finishing picture: the last slot's copy at its own size, centred.
+            const float W4 = picCol(4).Width();
+            const float H4 = picCol(4).Height();
+            Picture3().PaintPicture(picCol(4).Image(), float(IntegerHalf(double(lScrWidth) - W4)),
+                                    float(IntegerHalf(double(lScrHeight) - H4)), W4, H4, rt::SRCCOPY);
+            return;
+        }
+    }
+}
+
+void vizOdeRodid::Picture3_Click() {
+    bStop = true;
+    cmdFile().SetEnabled(true);
+    cmdQuit().SetEnabled(true);
+    cmdSave().SetEnabled(true);
+    cmdTiling().SetEnabled(true);
+}

@@ -1,0 +1,67 @@
+#pragma once
+// A window. A form is loaded (Form_Load runs) the first time it is used: by
+// Load, Caption, Move or Show. Unload runs Form_Unload and closes it; the
+// window's close box takes the same road.
+#include <QWidget>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QEventLoop;
+
+namespace rt {
+
+class CommandButton;
+
+class Form : public QWidget {
+    Q_OBJECT
+public:
+    Form();
+    ~Form() override;
+
+    void Load();
+    bool Loaded() const { return loaded_; }
+
+    std::string Caption();
+    void SetCaption(const std::string& caption);
+
+    // The window's top-left corner on the screen, in twips.
+    void Move(float left, float top);
+
+    // Style 0 shows the form and returns; style 1 shows it modal and returns
+    // only when it has been unloaded. No other window takes input meanwhile.
+    void Show(int style = 0);
+
+    void Unload();
+
+protected:
+    // Design-time settings, for the forms' constructors; they load nothing.
+    void SetDesignCaption(const std::string& caption);
+    void SetClientSize(float width, float height);
+    void SetBackColor(uint32_t colour);
+    void SetIcon(const std::string& resource);
+    void SetStartMaximized(bool maximized) { startMaximized_ = maximized; }
+    void SetStartCentred(bool centred) { startCentred_ = centred; }
+    void SetTabOrder(const std::vector<QWidget*>& controls);
+    // Enter presses the default button (or the focused button); Esc the cancel button.
+    void SetDefaultButton(CommandButton* button) { defaultButton_ = button; }
+    void SetCancelButton(CommandButton* button) { cancelButton_ = button; }
+
+    virtual void Form_Load() {}
+    virtual void Form_Unload(int16_t& Cancel) { (void)Cancel; }
+
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void FocusFirstControl();
+
+    bool loaded_ = false;
+    bool startMaximized_ = false;
+    bool startCentred_ = false;
+    CommandButton* defaultButton_ = nullptr;
+    CommandButton* cancelButton_ = nullptr;
+    QEventLoop* modalLoop_ = nullptr;
+};
+
+}  // namespace rt

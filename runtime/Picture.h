@@ -1,0 +1,34 @@
+#pragma once
+// A picture: shared, reference-counted, immutable pixels. Copying a Picture
+// shares the one object; nothing copies pixels except painting.
+#include <memory>
+
+class QImage;
+
+namespace rt {
+
+class Picture {
+public:
+    Picture() = default;  // the empty picture
+    explicit Picture(const QImage& pixels);
+
+    bool IsEmpty() const { return !pixels_; }
+
+    // Size in twips; 0 for the empty picture.
+    float Width() const;
+    float Height() const;
+    int PixelWidth() const;
+    int PixelHeight() const;
+
+    // True when both refer to the same picture object (or both are empty).
+    bool SameObject(const Picture& other) const { return pixels_ == other.pixels_; }
+
+    // The pixels (RGB32, or premultiplied ARGB32 when the picture has clear parts).
+    // Only the run time looks at them.
+    const QImage& Pixels() const;
+
+private:
+    std::shared_ptr<const QImage> pixels_;
+};
+
+}  // namespace rt

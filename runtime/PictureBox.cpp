@@ -1,0 +1,184 @@
+#include "runtime/PictureBox.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include "runtime/SystemColours.h"
+#include "runtime/Twips.h"
+
+namespace rt {
+namespace {
+
+int16_t ButtonCode(Qt::MouseButton button) {
+    switch (button) {
+    case Qt::LeftButton: return 1;
+    case Qt::RightButton: return 2;
+    case Qt::MiddleButton: return 4;
+    default: return 0;
+    }
+}
+
+int16_t ShiftCode(Qt::KeyboardModifiers modifiers) {
+    return int16_t((modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0) |
+                   (modifiers & Qt::AltModifier ? 4 : 0));
+}
+
+// Raster operations ignore alpha, so clear parts are first laid over a colour.
+QImage Flattened(const QImage& source, QRgb under) {
+    if (!source.hasAlphaChannel()) return source;
+    QImage flat(source.size(), QImage::Format_RGB32);
+    flat.fill(under);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, source);
+    return flat;
+}
+
+}  // namespace
+
+PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+QRgb PictureBox::Background() const { return ResolveColour(backColor_).rgb(); }
+
+void PictureBox::SetPicture(const rt::Picture& picture) {
+    picture_ = picture;
+    if (autoSize_ && !picture.IsEmpty()) resize(picture.PixelWidth(), picture.PixelHeight());
+    if (autoRedraw_) {
+        // Making the box's own image its picture changes no pixel: share it.
+        const QImage& pixels = picture.Pixels();
+        if (!(pixels.cacheKey() == image_.cacheKey() && pixels.size() == size())) Redraw();
+    }
+    update();
+}
+
+void PictureBox::SetAutoSize(bool on) {
+    autoSize_ = on;
+    if (on && !picture_.IsEmpty()) resize(picture_.PixelWidth(), picture_.PixelHeight());
+}
+
+void PictureBox::SetAutoRedraw(bool on) {
+    autoRedraw_ = on;
+    if (on) Redraw(); else image_ = QImage();
+    update();
+}
+
+void PictureBox::SetBackColor(uint32_t colour) {
+    backColor_ = colour;
+    if (autoRedraw_) Redraw();
+    update();
+}
+
+// The persistent image becomes BackColor covered by the picture; all painted is lost.
+void PictureBox::Redraw() {
+    // A fresh buffer when the old one is shared with a picture: filling it would copy it first.
+    if (image_.size() != size() || !image_.isDetached()) image_ = QImage(size(), QImage::Format_RGB32);
+    image_.fill(Background());
+    if (!picture_.IsEmpty()) {
+        QPainter painter(&image_);
+        painter.drawImage(0, 0, picture_.Pixels());
+    }
+}
+
+rt::Picture PictureBox::Image() const {
+    if (autoRedraw_) return rt::Picture(image_);
+    QImage shown(size(), QImage::Format_RGB32);
+    shown.fill(Background());
+    QPainter painter(&shown);
+    painter.drawImage(0, 0, picture_.Pixels());
+    painter.end();
+    return rt::Picture(shown);
+}
+
+void PictureBox::PaintPicture(const rt::Picture& picture, float x, float y, float width, float height,
+                              RasterOp op) {
+    if (picture.IsEmpty()) return;
+    if (image_.isNull() || image_.size() != size()) Redraw();
+    const QRect target(ToPixels(x), ToPixels(y), ToPixels(width), ToPixels(height));
+    if (target.width() <= 0 || target.height() <= 0) return;
+    const QImage& source = picture.Pixels();
+    const bool scaled = target.size() != source.size();
+
+    QPainter painter(&image_);
+    if (op == SRCAND) {
+        // Nearest-pixel scaling keeps the AND exact: no blended colours appear.
+        painter.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+        painter.drawImage(target, Flattened(source, qRgb(255, 255, 255)));
+    } else {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, scaled);
+        if (source.hasAlphaChannel()) {
+            painter.fillRect(target, Background());
+        } else {
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+        }
+        painter.drawImage(target, source);
+    }
+    painter.end();
+    update(target.intersected(rect()));
+}
+
+float PictureBox::Left() const { return ToTwips(x()); }
+float PictureBox::Top() const { return ToTwips(y()); }
+float PictureBox::Width() const { return ToTwips(width()); }
+float PictureBox::Height() const { return ToTwips(height()); }
+
+void PictureBox::SetLeft(float twips) { move(ToPixels(twips), y()); }
+void PictureBox::SetTop(float twips) { move(x(), ToPixels(twips)); }
+void PictureBox::SetWidth(float twips) { ResizePixels(ToPixels(twips), height()); }
+void PictureBox::SetHeight(float twips) { ResizePixels(width(), ToPixels(twips)); }
+
+void PictureBox::Move(float left, float top) { move(ToPixels(left), ToPixels(top)); }
+
+void PictureBox::Move(float left, float top, float width, float height) {
+    move(ToPixels(left), ToPixels(top));
+    ResizePixels(ToPixels(width), ToPixels(height));
+}
+
+// Growing fills the new area with BackColor; what was painted stays.
+void PictureBox::ResizePixels(int width, int height) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    if (QSize(width, height) == size()) return;
+    if (autoRedraw_) {
+        QImage grown(width, height, QImage::Format_RGB32);
+        grown.fill(Background());
+        if (!image_.isNull()) {
+            QPainter painter(&grown);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(0, 0, image_);
+        }
+        image_ = grown;
+    }
+    resize(width, height);
+    update();
+}
+
+void PictureBox::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    const QRect dirty = event->rect();
+    if (autoRedraw_ && !image_.isNull()) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(dirty, image_, dirty);
+        return;
+    }
+    painter.fillRect(dirty, Background());
+    if (!picture_.IsEmpty()) painter.drawImage(0, 0, picture_.Pixels());
+}
+
+void PictureBox::mousePressEvent(QMouseEvent* event) {
+    pressed_ = true;
+    const double tpp = TwipsPerPixel();
+    if (onMouseDown)
+        onMouseDown(ButtonCode(event->button()), ShiftCode(event->modifiers()),
+                    float(event->position().x() * tpp), float(event->position().y() * tpp));
+}
+
+void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
+    const bool click = pressed_ && rect().contains(event->position().toPoint());
+    pressed_ = false;
+    if (click && onClick) onClick();
+}
+
+}  // namespace rt

@@ -1,0 +1,83 @@
+#pragma once
+// A borderless picture box. Positions and sizes are twips in the parent's client
+// area. With AutoRedraw on it keeps a persistent image of its own size, into
+// which PaintPicture draws; the widget only copies that image to the screen.
+#include <QImage>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+
+#include "runtime/Picture.h"
+#include "runtime/RasterOp.h"
+
+namespace rt {
+
+class PictureBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit PictureBox(QWidget* parent);
+
+    // The picture shown. With AutoSize the box takes the picture's size; with
+    // AutoRedraw the persistent image becomes BackColor covered by the picture.
+    rt::Picture Picture() const { return picture_; }
+    void SetPicture(const rt::Picture& picture);
+
+    void SetAutoSize(bool on);
+    bool AutoSize() const { return autoSize_; }
+    void SetAutoRedraw(bool on);
+    bool AutoRedraw() const { return autoRedraw_; }
+
+    // The persistent image as a picture (what is shown, for a box without one).
+    rt::Picture Image() const;
+
+    uint32_t BackColor() const { return backColor_; }
+    void SetBackColor(uint32_t colour);
+
+    // Paints the whole picture stretched into the rectangle (twips), clipped to
+    // the box. SRCAND is an exact bitwise AND of each pixel.
+    void PaintPicture(const rt::Picture& picture, float x, float y, float width, float height, RasterOp op);
+
+    float Left() const;
+    float Top() const;
+    float Width() const;
+    float Height() const;
+    void SetLeft(float twips);
+    void SetTop(float twips);
+    void SetWidth(float twips);
+    void SetHeight(float twips);
+    void Move(float left, float top);
+    void Move(float left, float top, float width, float height);
+
+    bool Visible() const { return !isHidden(); }
+    void SetVisible(bool visible) { QWidget::setVisible(visible); }
+
+    // Brings the box in front of its siblings.
+    void ZOrder() { raise(); }
+
+    // Button: 1 left, 2 right, 4 middle. Shift: 1 Shift, 2 Ctrl, 4 Alt. X, Y in twips.
+    std::function<void(int16_t button, int16_t shift, float x, float y)> onMouseDown;
+    // A button pressed and released over the box.
+    std::function<void()> onClick;
+
+    // The persistent image itself, for tests and the screen copy.
+    const QImage& PersistentImage() const { return image_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void ResizePixels(int width, int height);
+    void Redraw();
+    QRgb Background() const;
+
+    rt::Picture picture_;
+    QImage image_;  // the persistent image while AutoRedraw is on
+    uint32_t backColor_ = 0x80000005;
+    bool autoSize_ = false;
+    bool autoRedraw_ = false;
+    bool pressed_ = false;
+};
+
+}  // namespace rt

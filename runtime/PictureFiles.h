@@ -1,0 +1,28 @@
+#pragma once
+// Reading and writing picture files. Both report failure by throwing
+// RuntimeError with a reason a person can read; neither shows anything.
+#include <cstdint>
+#include <string>
+
+#include "runtime/Picture.h"
+#include "runtime/RuntimeError.h"
+
+namespace rt {
+
+// Pictures larger than this are refused before any pixel memory is taken:
+// 120 megapixels (480 MB of 32-bit pixels) leaves room for 50-megapixel photos.
+constexpr int64_t kMaxPicturePixels = 120'000'000;
+
+// Reads a bitmap, JPEG or GIF (its first frame) file. Photos with an orientation
+// tag come upright. Throws RuntimeError when the file is missing, not a regular
+// file, unreadable, not such a picture, too large or undecodable.
+Picture LoadPicture(const std::string& path);
+
+// The empty picture.
+Picture LoadPicture();
+
+// Writes a 24-bit Windows bitmap, replacing a file of that name atomically: when
+// writing fails, the old file stays whole and nothing else is left behind.
+void SavePicture(const Picture& picture, const std::string& path);
+
+}  // namespace rt

@@ -1,0 +1,16 @@
+#pragma once
+// The program's pseudo-random generator.
+#include <cstdint>
+#include <optional>
+
+namespace rt {
+
+// Seeds the generator from the clock.
+void rtcRandomize();
+// The next value, uniform in [0, 1).
+float rtcRandomNext();
+
+// Tests make runs repeatable: while set, rtcRandomize seeds with this instead.
+void SetRandomSeedForTests(std::optional<uint32_t> seed);
+
+}  // namespace rt

@@ -79,6 +79,11 @@ const ToHsvCase kToHsvCases[] = {
     // The single-precision steps land one float below 20.
     {"Brown", 200, 100, 50, std::nextafter(20.0f, 0.0f), 75.0f, 78.4313736f},
     {"Dark", 1, 2, 3, 210.0f, 66.6666641f, 1.17647064f},
+    // Dark colours where skipping the rounding of s, of rc/gc/bc and h, or of
+    // deg changes the last digit.
+    {"RoundingOfS", 1, 1, 6, 240.0f, 83.3333282f, 2.35294127f},
+    {"RoundingOfRcAndH", 0, 1, 3, 219.999985f, 100.0f, 1.17647064f},
+    {"RoundingOfDeg", 7, 0, 6, 308.571411f, 100.0f, 2.74509811f},
     // Out-of-range channels are not clamped.
     {"RedAbove255", 300, 0, 0, 0.0f, 100.0f, 117.647064f},
     {"NegativeRed", -10, 0, 0, 0.0f, 0.0f, 0.0f},

@@ -1,6 +1,7 @@
 // The main window as designed: every control's place, size, colour and settings.
 #include <algorithm>
 #include <map>
+#include <string>
 
 #include "app/vizOdeRodid.h"
 #include "runtime/PictureFiles.h"
@@ -49,6 +50,17 @@ constexpr ControlDesign kDesign[] = {
     {Kind::Source, 1, 0, 2220, 4800, 3600, false, kWindow, 12, nullptr},
 };
 
+// The name a control has in the design, "picZoom(2)" for instance.
+std::string ControlName(Kind kind, int index) {
+    const std::string element = "(" + std::to_string(index) + ")";
+    switch (kind) {
+    case Kind::Source: return "picSrc" + element;
+    case Kind::Preview: return "picZoom" + element;
+    case Kind::BlueCopy: return "picCol" + element;
+    default: return "Picture3";
+    }
+}
+
 }  // namespace
 
 void vizOdeRodid::CreateControls() {
@@ -58,6 +70,8 @@ void vizOdeRodid::CreateControls() {
         const ControlDesign& d = *it;
         if (d.kind == Kind::Button) {
             auto* button = new rt::CommandButton(this);
+            const char* names[] = {"cmdFile", "cmdTiling", "cmdSave", "cmdQuit"};
+            button->SetName(names[d.index]);
             button->SetCaption(d.caption);
             button->Move(d.left, d.top, d.width, d.height);
             rt::CommandButton** slot[] = {&cmdFile_, &cmdTiling_, &cmdSave_, &cmdQuit_};
@@ -66,7 +80,6 @@ void vizOdeRodid::CreateControls() {
             continue;
         }
         auto* box = new rt::PictureBox(this);
-        box->setFocusPolicy(Qt::StrongFocus);
         box->SetAutoSize(d.kind == Kind::Source);
         box->SetAutoRedraw(d.kind != Kind::Source);
         box->SetBackColor(d.backColor);
@@ -78,6 +91,7 @@ void vizOdeRodid::CreateControls() {
         case Kind::BlueCopy: picCol_[d.index] = box; break;
         default: Picture3_ = box; break;
         }
+        box->SetName(ControlName(d.kind, d.index));
         byTabIndex[d.tabIndex] = box;
     }
 

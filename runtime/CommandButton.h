@@ -11,6 +11,10 @@ class CommandButton : public QPushButton {
 public:
     explicit CommandButton(QWidget* parent);
 
+    // The control's name in its form's design, "picZoom(2)" for instance.
+    std::string Name() const { return objectName().toStdString(); }
+    void SetName(const std::string& name) { setObjectName(QString::fromStdString(name)); }
+
     std::string Caption() const;
     void SetCaption(const std::string& caption);
 

@@ -39,6 +39,8 @@ QImage Flattened(const QImage& source, QRgb under) {
 PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
+    // Like any control, a picture box takes the focus by Tab and by a click.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 QRgb PictureBox::Background() const { return ResolveColour(backColor_).rgb(); }

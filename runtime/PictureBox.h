@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "runtime/Picture.h"
 #include "runtime/RasterOp.h"
@@ -16,6 +17,10 @@ class PictureBox : public QWidget {
     Q_OBJECT
 public:
     explicit PictureBox(QWidget* parent);
+
+    // The control's name in its form's design, "picZoom(2)" for instance.
+    std::string Name() const { return objectName().toStdString(); }
+    void SetName(const std::string& name) { setObjectName(QString::fromStdString(name)); }
 
     // The picture shown. With AutoSize the box takes the picture's size; with
     // AutoRedraw the persistent image becomes BackColor covered by the picture.

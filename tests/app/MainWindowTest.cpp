@@ -1,0 +1,195 @@
+// The main window after start-up: layout, stacking, colours, focus, and the
+// handlers of its slots and of File and Quit.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QIcon>
+#include <QTest>
+
+#include "app/vizOdeRodid.h"
+#include "runtime/SystemColours.h"
+#include "support/TestPictures.h"
+
+namespace {
+
+// Sibling boxes and buttons, topmost first.
+std::vector<std::string> Stacking(const QWidget& form) {
+    std::vector<std::string> names;
+    for (QObject* child : form.children())
+        if (auto* w = qobject_cast<QWidget*>(child); w && !w->objectName().isEmpty() && !w->isWindow())
+            names.insert(names.begin(), w->objectName().toStdString());
+    return names;
+}
+
+struct MainWindow : testing::Test {
+    vizOdeRodid w;
+    void SetUp() override { w.Load(); }
+};
+
+TEST_F(MainWindow, StartsMaximisedWithItsTitleIconAndButtons) {
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.isMaximized());
+    EXPECT_EQ(w.windowTitle().toStdString(), "Tessaly Dudez");
+    const QList<QSize> sizes = w.windowIcon().availableSizes();
+    EXPECT_TRUE(sizes.contains(QSize(32, 32)));
+    EXPECT_TRUE(sizes.contains(QSize(16, 16)));
+
+    const struct {
+        rt::CommandButton& button;
+        const char* caption;
+        float left;
+    } buttons[] = {{w.cmdFile(), "&File", 30}, {w.cmdTiling(), "&Tiling", 1080}, {w.cmdSave(), "&Save", 2160},
+                   {w.cmdQuit(), "&Quit", 3240}};
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.caption);
+        EXPECT_EQ(b.button.Caption(), b.caption);
+        EXPECT_TRUE(b.button.Enabled());
+        EXPECT_TRUE(b.button.isVisible());
+        EXPECT_FLOAT_EQ(b.button.Left(), b.left);
+        EXPECT_FLOAT_EQ(b.button.Top(), 0);
+        EXPECT_FLOAT_EQ(b.button.Width(), 975);
+        EXPECT_FLOAT_EQ(b.button.Height(), 375);
+    }
+    EXPECT_EQ(w.focusWidget(), &w.cmdFile());
+}
+
+TEST_F(MainWindow, SlotsStandInARisingStaircaseWithBlueCopiesFlushRight) {
+    const float tops[] = {1530, 1170, 795, 435, 60};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FLOAT_EQ(w.picSrc(i).Width(), 4800);
+        EXPECT_FLOAT_EQ(w.picSrc(i).Height(), 3600);
+        EXPECT_FALSE(w.picSrc(i).Visible());
+        EXPECT_TRUE(w.picSrc(i).Picture().SameObject(w.picSrc(0).Picture()));  // shared, not copied
+
+        EXPECT_FLOAT_EQ(w.picZoom(i).Left(), 1200.0f * i);
+        EXPECT_FLOAT_EQ(w.picZoom(i).Top(), tops[i]);
+        EXPECT_FLOAT_EQ(w.picZoom(i).Width(), 3600);
+        EXPECT_FLOAT_EQ(w.picZoom(i).Height(), 2700);
+        EXPECT_TRUE(w.picZoom(i).Visible());
+
+        EXPECT_FLOAT_EQ(w.picCol(i).Left(), 1200.0f * i + 3600);
+        EXPECT_FLOAT_EQ(w.picCol(i).Top(), tops[i]);
+        EXPECT_FLOAT_EQ(w.picCol(i).Width(), 3600);
+        EXPECT_FLOAT_EQ(w.picCol(i).Height(), 2700);
+        EXPECT_TRUE(w.picCol(i).Visible());
+    }
+}
+
+TEST_F(MainWindow, SlotFourLiesOnTopAndTheButtonsAboveTheCanvas) {
+    const std::vector<std::string> expected = {
+        "picCol(4)", "picZoom(4)", "picCol(3)", "picZoom(3)", "picCol(2)", "picZoom(2)", "picCol(1)",
+        "picZoom(1)", "picCol(0)", "picZoom(0)", "picSrc(4)", "picSrc(3)", "picSrc(2)", "cmdQuit",
+        "cmdTiling", "cmdSave", "cmdFile", "Picture3", "picSrc(0)", "picSrc(1)"};
+    EXPECT_EQ(Stacking(w), expected);
+}
+
+TEST_F(MainWindow, TheCanvasIsScreenSizedDesktopColouredAndHidden) {
+    EXPECT_FALSE(w.Picture3().Visible());
+    EXPECT_FLOAT_EQ(w.Picture3().Left(), 0);
+    EXPECT_FLOAT_EQ(w.Picture3().Top(), 0);
+    EXPECT_FLOAT_EQ(w.Picture3().Width(), 800 * 15);  // the offscreen screen is 800 x 800
+    EXPECT_FLOAT_EQ(w.Picture3().Height(), 800 * 15);
+    EXPECT_EQ(w.Picture3().BackColor(), rt::kDesktopColour);
+    const QImage& canvas = w.Picture3().PersistentImage();
+    ASSERT_EQ(canvas.size(), QSize(800, 800));
+    EXPECT_EQ(testpics::PixelAt(canvas, 0, 0), 0x008080u);
+    EXPECT_EQ(testpics::PixelAt(canvas, 799, 799), 0x008080u);
+}
+
+TEST_F(MainWindow, PreviewsShowTheBuiltInPictureAndBlueCopiesOnlyItsBlue) {
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const QImage& preview = w.picZoom(i).PersistentImage();
+        const QImage& blue = w.picCol(i).PersistentImage();
+        ASSERT_EQ(preview.size(), QSize(240, 180));
+        ASSERT_EQ(blue.size(), QSize(240, 180));
+        // The green marble, away from the frame and the words.
+        const QRgb marble = preview.pixel(40, 40);
+        EXPECT_GT(qGreen(marble), qRed(marble));
+        EXPECT_GT(qGreen(marble), qBlue(marble));
+        for (int y = 0; y < 180; ++y)
+            for (int x = 0; x < 240; ++x)
+                ASSERT_EQ(testpics::PixelAt(blue, x, y), uint32_t(qBlue(preview.pixel(x, y)))) << x << "," << y;
+        EXPECT_EQ(w.picZoom(i).Picture().Pixels().cacheKey(), preview.cacheKey());  // what was painted is its picture
+    }
+}
+
+TEST_F(MainWindow, AnyMouseButtonBringsTheSlotToTheFront) {
+    const struct {
+        Qt::MouseButton button;
+        bool onBlueCopy;
+    } cases[] = {{Qt::LeftButton, false}, {Qt::MiddleButton, true}, {Qt::RightButton, false}, {Qt::RightButton, true}};
+    int slot = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(slot);
+        rt::PictureBox& target = c.onBlueCopy ? w.picCol(slot) : w.picZoom(slot);
+        QTest::mousePress(&target, c.button, {}, QPoint(5, 5));
+        QTest::mouseRelease(&target, c.button, {}, QPoint(5, 5));
+        const std::vector<std::string> order = Stacking(w);
+        EXPECT_EQ(order[0], "picCol(" + std::to_string(slot) + ")");
+        EXPECT_EQ(order[1], "picZoom(" + std::to_string(slot) + ")");
+        ++slot;
+    }
+}
+
+TEST_F(MainWindow, AClickOnTheVisiblePartOfACoveredSlotLiftsTheWholeSlot) {
+    // Slot 0's preview shows only left of slot 1 (Left 1200 twips = 80 pixels).
+    QTest::mouseClick(&w.picZoom(0), Qt::LeftButton, {}, QPoint(10, 100));
+    const std::vector<std::string> order = Stacking(w);
+    EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 2),
+              (std::vector<std::string>{"picCol(0)", "picZoom(0)"}));
+    EXPECT_EQ(order[2], "picCol(4)");
+}
+
+TEST_F(MainWindow, FileInTheSlotViewChangesNothing) {
+    auto snapshot = [&] {
+        std::vector<std::tuple<std::string, QRect, bool, qint64>> state;
+        for (QObject* child : w.children())
+            if (auto* box = qobject_cast<rt::PictureBox*>(child))
+                state.emplace_back(box->Name(), box->geometry(), box->Visible(), box->PersistentImage().cacheKey());
+        return std::make_pair(state, Stacking(w));
+    };
+    const auto before = snapshot();
+    QTest::mouseClick(&w.cmdFile(), Qt::LeftButton);
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(MainWindow, AccessKeysPressTheButtons) {
+    // Alt+F runs File: it hides the canvas, so show the canvas first to see it act.
+    w.Picture3().SetVisible(true);
+    QApplication::setActiveWindow(&w);
+    // Through the window, as the platform delivers keys, so that shortcuts are matched.
+    QTest::keyClick(w.windowHandle(), Qt::Key_F, Qt::AltModifier);
+    // A button pressed by its access key is clicked once its pressed look has shown.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.Picture3().Visible(); }, 5000));
+}
+
+struct EndOfProgram : testing::Test {
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(EndOfProgram, QuitEndsTheProgramAtOnce) {
+    EXPECT_EXIT(
+        {
+            vizOdeRodid w;
+            w.Load();
+            QTest::mouseClick(&w.cmdQuit(), Qt::LeftButton);
+            std::fprintf(stderr, "still running\n");
+            std::abort();
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST_F(EndOfProgram, TheCloseCommandEndsTheProgramAtOnce) {
+    EXPECT_EXIT(
+        {
+            vizOdeRodid w;
+            w.Load();
+            w.close();
+            std::abort();
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QTest>
+#include <QTimer>
 
 #include "app/vizOdeRodid.h"
 #include "runtime/SystemColours.h"
@@ -124,6 +125,11 @@ TEST_F(MainWindow, AnyMouseButtonBringsTheSlotToTheFront) {
     for (const auto& c : cases) {
         SCOPED_TRACE(slot);
         rt::PictureBox& target = c.onBlueCopy ? w.picCol(slot) : w.picZoom(slot);
+        // A right click opens the modal selection dialog: close it from inside its loop.
+        if (c.button == Qt::RightButton)
+            QTimer::singleShot(0, [] {
+                if (QWidget* dialog = QApplication::activeModalWidget()) dialog->close();
+            });
         QTest::mousePress(&target, c.button, {}, QPoint(5, 5));
         QTest::mouseRelease(&target, c.button, {}, QPoint(5, 5));
         const std::vector<std::string> order = Stacking(w);

@@ -1,0 +1,212 @@
+// Saving the canvas: the file, the message, the view afterwards, and saves that fail.
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QFileInfo>
+#include <csignal>
+#include <ostream>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "CanvasFixture.h"
+#include "runtime/App.h"
+
+namespace canvastest {
+namespace {
+
+QByteArray Bytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+std::string Created(const std::string& path) { return "[" + path + "]という名前で作成しました。"; }
+
+class SaveTest : public CanvasTest {
+protected:
+    void RunAndStopAfter(int n) {
+        After(n, [this] { ClickCanvas(); });
+        ClickTiling();
+    }
+    void Save() { Click(w().cmdSave()); }
+};
+
+TEST_F(SaveTest, WritesTheWholeCanvasAsABitmapAndReportsThePath) {
+    RunAndStopAfter(9);
+    const QImage collage = canvasImage().copy();
+    Save();
+
+    QImageReader reader(SavedFile());
+    EXPECT_EQ(reader.format(), "bmp");
+    const QImage saved = reader.read();
+    EXPECT_EQ(saved.size(), QSize(800, 600));
+    EXPECT_EQ(saved.size(), canvas().size());
+    EXPECT_TRUE(SamePixels(saved, collage));
+    EXPECT_TRUE(SamePixels(Part(saved, QRect(280, 210, 240, 180)), w().picCol(4).PersistentImage()));
+    EXPECT_EQ(Bytes(SavedFile()).left(2), "BM");
+
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(SavedPath(), folder().path().toStdString() + "/Tessaly.bmp");
+    EXPECT_EQ(messages[0].text, Created(SavedPath()));
+    EXPECT_EQ(messages[0].style, 64);
+    EXPECT_EQ(messages[0].title, "Tessaly Dudez");
+
+    EXPECT_TRUE(InSlotView());
+    EXPECT_TRUE(ButtonsEnabled(true));
+    EXPECT_TRUE(SamePixels(canvasImage(), collage));
+}
+
+TEST_F(SaveTest, BeforeAnyTilingWritesTheBlankScreenSizedCanvas) {
+    Save();
+
+    const QImage saved(SavedFile());
+    EXPECT_EQ(saved.size(), QSize(800, 600));
+    EXPECT_TRUE(AllOf(saved, kTeal));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, Created(SavedPath()));
+    EXPECT_TRUE(InSlotView());
+}
+
+TEST_F(SaveTest, EverySaveReplacesTheFile) {
+    RunAndStopAfter(4);
+    Save();
+    const QByteArray first = Bytes(SavedFile());
+    // Again from the slot view: the same picture once more.
+    Save();
+    EXPECT_EQ(Bytes(SavedFile()), first);
+    EXPECT_TRUE(InSlotView());
+
+    RunAndStopAfter(5 + 23);
+    const QImage second = canvasImage().copy();
+    Save();
+    const QByteArray replaced = Bytes(SavedFile());
+    EXPECT_NE(replaced, first);
+    EXPECT_TRUE(SamePixels(QImage(SavedFile()), second));
+    EXPECT_EQ(Entries(folder().path()), QStringList{"Tessaly.bmp"});
+
+    ASSERT_EQ(messages.size(), 3u);
+    for (const Message& m : messages) EXPECT_EQ(m.text, Created(SavedPath()));
+}
+
+// ------------------------------------------------------------ failures
+
+// Makes the next save fail; undoes it afterwards.
+struct FailureCase {
+    const char* name;
+    bool oldFile;  // a Tessaly.bmp from an earlier save is there
+    std::function<std::string(const QString& folder)> prepare;  // returns the program's folder
+    std::function<void(const QString& folder)> undo;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+// The file system refuses to grow the file, as on a full disk.
+rlim_t savedLimit = RLIM_INFINITY;
+void (*savedHandler)(int) = SIG_DFL;
+
+const FailureCase kFailures[] = {
+    {"DiskFull", true,
+     [](const QString& folder) {
+         rlimit limit{};
+         getrlimit(RLIMIT_FSIZE, &limit);
+         savedLimit = limit.rlim_cur;
+         limit.rlim_cur = 64 * 1024;
+         setrlimit(RLIMIT_FSIZE, &limit);
+         savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+         return folder.toStdString();
+     },
+     [](const QString&) {
+         rlimit limit{};
+         getrlimit(RLIMIT_FSIZE, &limit);
+         limit.rlim_cur = savedLimit;
+         setrlimit(RLIMIT_FSIZE, &limit);
+         std::signal(SIGXFSZ, savedHandler);
+     }},
+    {"ReadOnlyFolder", true,
+     [](const QString& folder) {
+         chmod(folder.toUtf8().constData(), 0555);
+         return folder.toStdString();
+     },
+     [](const QString& folder) { chmod(folder.toUtf8().constData(), 0755); }},
+    {"NameTakenByAFolder", false,
+     [](const QString& folder) {
+         QDir(folder).mkdir("Tessaly.bmp");
+         return folder.toStdString();
+     },
+     [](const QString&) {}},
+    {"FolderMissing", false, [](const QString& folder) { return (folder + "/gone").toStdString(); },
+     [](const QString&) {}},
+};
+
+class FailedSaveTest : public SaveTest, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailedSaveTest, KeepsTheOldFileShowsTheReasonAndLeavesTheCanvasInView) {
+    const FailureCase& c = GetParam();
+    if (std::string(c.name) == "ReadOnlyFolder" && geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+
+    QByteArray old;
+    if (c.oldFile) {
+        Save();
+        old = Bytes(SavedFile());
+        ASSERT_FALSE(old.isEmpty());
+        messages.clear();
+    }
+    RunAndStopAfter(6);
+    const QImage collage = canvasImage().copy();
+    const QStringList before = Entries(folder().path());
+
+    const std::string programFolder = c.prepare(folder().path());
+    rt::App::SetPathForTests(programFolder);
+    Save();
+    c.undo(folder().path());
+    const std::string path = programFolder + "/Tessaly.bmp";
+
+    ASSERT_EQ(messages.size(), 1u);
+    const std::string heading = "[" + path + "]を作成できませんでした。\n";
+    EXPECT_EQ(messages[0].text.substr(0, heading.size()), heading);
+    EXPECT_GT(messages[0].text.size(), heading.size()) << "no reason given";
+    EXPECT_EQ(messages[0].style, 16);
+    EXPECT_EQ(messages[0].title, "Tessaly Dudez");
+
+    EXPECT_TRUE(InCanvasView());
+    EXPECT_TRUE(ButtonsEnabled(true));
+    EXPECT_TRUE(SamePixels(canvasImage(), collage));
+    if (c.oldFile) {
+        EXPECT_EQ(Bytes(SavedFile()), old);
+    }
+    if (std::string(c.name) == "NameTakenByAFolder") {
+        EXPECT_TRUE(QFileInfo(SavedFile()).isDir());
+    }
+    EXPECT_EQ(Entries(folder().path()), c.oldFile || std::string(c.name) == "NameTakenByAFolder"
+                                            ? QStringList{"Tessaly.bmp"}
+                                            : before);
+}
+
+TEST_F(SaveTest, AfterAFailedSaveTheUserCanSaveAgain) {
+    Save();
+    messages.clear();
+    RunAndStopAfter(6);
+    const FailureCase& full = kFailures[0];
+    full.prepare(folder().path());
+    Save();
+    full.undo(folder().path());
+    ASSERT_EQ(messages.size(), 1u);
+    ASSERT_EQ(messages[0].style, 16);
+
+    Save();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1].text, Created(SavedPath()));
+    EXPECT_TRUE(SamePixels(QImage(SavedFile()), canvasImage()));
+    EXPECT_TRUE(InSlotView());
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, FailedSaveTest, testing::ValuesIn(kFailures),
+                         [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace canvastest

@@ -1,0 +1,395 @@
+// The random tiling of the canvas: how many pictures, where, how large, when it
+// stops, and what a click or a button does while it runs.
+#include <QPaintEvent>
+#include <QRegion>
+#include <cmath>
+#include <cstdlib>
+#include <ostream>
+#include <set>
+#include <utility>
+
+#include "CanvasFixture.h"
+#include "canvas/IntegerHalf.h"
+#include "runtime/Random.h"
+#include "runtime/SystemColours.h"
+#include "support/TestPictures.h"
+
+namespace canvastest {
+namespace {
+
+using Size = std::pair<int, int>;
+
+// The built-in picture's blue copy is 240 x 180 pixels; these are its ten painted sizes.
+const std::set<Size> kBuiltInScaledSizes = {{96, 72},   {120, 90},  {144, 108}, {168, 126}, {192, 144},
+                                            {216, 162}, {240, 180}, {264, 198}, {288, 216}, {312, 234}};
+
+const QRect kBuiltInFinishing(280, 210, 240, 180);
+
+// The draws a run makes: the generator is seeded the same way at every run start.
+std::vector<float> DrawsOfARun(int count) {
+    rt::rtcRandomize();
+    std::vector<float> draws(count);
+    for (float& r : draws) r = rt::rtcRandomNext();
+    return draws;
+}
+
+// Where a tiled picture lands on the 12000 x 9000 twips screen, in pixels.
+QRect TiledTarget(float r1, float r2, float r3, float W, float H) {
+    const float X = float(double(r1) * 12000 - IntegerHalf(W));
+    const float Y = float(double(r2) * 9000 - IntegerHalf(H));
+    const float s = float(std::floor(double(r3) * 10) / 10 + 0.4);
+    auto px = [](double twips) { return int(std::lround(twips / 15)); };
+    return QRect(px(X), px(Y), px(W * s), px(H * s));
+}
+
+// ------------------------------------------------------------ integer half
+
+struct HalfCase {
+    double value;
+    int32_t half;
+};
+
+TEST(IntegerHalfTest, RoundsTiesToEvenThenDropsTheRemainderTowardZero) {
+    const HalfCase cases[] = {
+        {3601, 1800}, {2.5, 1},   {3.5, 2},   {-5, -2},           {4.5, 2},       {-2.5, -1},
+        {-1.5, -1},   {1.5, 1},   {0.4, 0},   {-0.6, 0},          {7, 3},         {-7, -3},
+        {-225, -112}, {10200, 5100}, {-3601, -1800}, {12345.5, 6173},
+    };
+    for (const HalfCase& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(IntegerHalf(c.value), c.half);
+    }
+}
+
+// ------------------------------------------------------------ no click
+
+TEST_F(CanvasTest, WithoutAClickTheRunEndsAfter1000PicturesWithoutTheCentredOne) {
+    bool duringRun = false;
+    After(1, [&] { duringRun = InCanvasView() && ButtonsEnabled(false); });
+    ClickTiling();
+
+    EXPECT_TRUE(duringRun);
+    EXPECT_EQ(tiledPictures, 1000);
+    EXPECT_EQ(paints.size(), 1000u);
+    EXPECT_TRUE(FinishingPaints().empty());
+    EXPECT_TRUE(ButtonsEnabled(false));
+    EXPECT_TRUE(InCanvasView());
+
+    // A later click only enables the buttons.
+    const QImage before = canvasImage().copy();
+    ClickCanvas();
+    EXPECT_TRUE(ButtonsEnabled(true));
+    EXPECT_EQ(paints.size(), 1000u);
+    EXPECT_TRUE(SamePixels(canvasImage(), before));
+    EXPECT_TRUE(InCanvasView());
+}
+
+// ------------------------------------------------------------ a click during pass n
+
+struct StopCase {
+    int clickAfter;  // tiled pictures before the click
+    int tiled;       // tiled pictures of the whole run
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << "click after picture " << c.clickAfter; }
+
+class StopTest : public CanvasTest, public testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopTest, ThePassIsCompletedThenTheCentredPictureIsPainted) {
+    const StopCase c = GetParam();
+    bool enabledAtOnce = false;
+    After(c.clickAfter, [&] {
+        ClickCanvas();
+        enabledAtOnce = ButtonsEnabled(true);
+    });
+    ClickTiling();
+
+    EXPECT_TRUE(enabledAtOnce);
+    EXPECT_EQ(tiledPictures, c.tiled);
+    ASSERT_EQ(paints.size(), size_t(c.tiled) + 1);
+    EXPECT_EQ(FinishingPaints(), std::vector<size_t>{size_t(c.tiled)});
+    EXPECT_EQ(paints.back().target, kBuiltInFinishing);
+    EXPECT_EQ(SlotOf(paints.back()), 4);
+    EXPECT_TRUE(ButtonsEnabled(true));
+    EXPECT_TRUE(InCanvasView());
+}
+
+INSTANTIATE_TEST_SUITE_P(ClickDuringPass, StopTest,
+                         testing::Values(StopCase{1, 5}, StopCase{3, 5}, StopCase{5, 5}, StopCase{6, 10},
+                                         StopCase{498, 500}, StopCase{996, 1000}, StopCase{1000, 1000}),
+                         [](const testing::TestParamInfo<StopCase>& info) {
+                             return "After" + std::to_string(info.param.clickAfter);
+                         });
+
+TEST_F(CanvasTest, SeveralClicksInOnePassActAsOne) {
+    After(11, [&] { ClickCanvas(); });
+    After(12, [&] {
+        ClickCanvas();
+        ClickCanvas();
+    });
+    After(15, [&] { ClickCanvas(); });
+    ClickTiling();
+
+    EXPECT_EQ(tiledPictures, 15);
+    EXPECT_EQ(paints.size(), 16u);
+    EXPECT_EQ(FinishingPaints(), std::vector<size_t>{15});
+}
+
+// ------------------------------------------------------------ the finishing picture
+
+TEST_F(CanvasTest, FinishingPictureIsSlot4sCopyCentredAtItsOwnSizeOnTop) {
+    ASSERT_EQ(w().picCol(4).Width(), 3600.0f);
+    ASSERT_EQ(w().picCol(4).Height(), 2700.0f);
+    After(8, [&] { ClickCanvas(); });
+    ClickTiling();
+
+    ASSERT_EQ(paints.size(), 11u);
+    EXPECT_EQ(paints.back().target, kBuiltInFinishing);
+    EXPECT_TRUE(SamePixels(Part(canvasImage(), kBuiltInFinishing), w().picCol(4).PersistentImage()));
+}
+
+TEST_F(CanvasTest, FinishingPictureLargerThanTheScreenIsClippedOnEverySide) {
+    // 815 x 615 pixels: 225 twips more than the screen each way, so the corner is
+    // the integer half of -225, that is -112 twips, about -7.5 pixels.
+    w().picSrc(4).SetPicture(testpics::Solid(815, 615, QColor(90, 60, 200)));
+    w().ZoomPic(1.0f, 4);
+    ASSERT_EQ(w().picCol(4).Width(), 12225.0f);
+    ASSERT_EQ(w().picCol(4).Height(), 9225.0f);
+    After(2, [&] { ClickCanvas(); });
+    ClickTiling();
+
+    ASSERT_EQ(paints.size(), 6u);
+    EXPECT_EQ(paints.back().target, QRect(-7, -7, 815, 615));
+    EXPECT_EQ(SlotOf(paints.back()), 4);
+    EXPECT_TRUE(AllOf(canvasImage(), 0x0000C8));
+}
+
+// ------------------------------------------------------------ places and sizes
+
+TEST_F(CanvasTest, EachPictureTakesThreeDrawsXThenYThenScale) {
+    const std::vector<float> draws = DrawsOfARun(3000);
+    ClickTiling();
+
+    ASSERT_EQ(paints.size(), 1000u);
+    for (size_t i = 0; i < paints.size(); ++i) {
+        SCOPED_TRACE(i);
+        const int j = int(i % 5);
+        ASSERT_EQ(SlotOf(paints[i]), j);
+        ASSERT_EQ(paints[i].target, TiledTarget(draws[3 * i], draws[3 * i + 1], draws[3 * i + 2], 3600, 2700));
+    }
+}
+
+TEST_F(CanvasTest, OnlyTheTenScalesOccur) {
+    ClickTiling();
+
+    std::set<Size> sizes;
+    int left = 800, right = -800, top = 600, bottom = -600;
+    for (const CanvasPaint& p : paints) {
+        sizes.insert({p.target.width(), p.target.height()});
+        left = std::min(left, p.target.x());
+        right = std::max(right, p.target.x());
+        top = std::min(top, p.target.y());
+        bottom = std::max(bottom, p.target.y());
+    }
+    EXPECT_EQ(sizes, kBuiltInScaledSizes);
+    // Corners from minus half the copy up to the screen's size minus it.
+    EXPECT_GE(left, -120);
+    EXPECT_LE(left, -100);
+    EXPECT_LT(right, 680);
+    EXPECT_GE(right, 660);
+    EXPECT_GE(top, -90);
+    EXPECT_LE(top, -70);
+    EXPECT_LT(bottom, 510);
+    EXPECT_GE(bottom, 490);
+}
+
+TEST_F(CanvasTest, SlotCopiesOfDifferentSizesUseTheirOwnSizes) {
+    const QSize pictures[5] = {{40, 40}, {80, 20}, {200, 100}, {12, 160}, {160, 80}};
+    for (int i = 0; i <= 4; ++i) w().picSrc(i).SetPicture(testpics::Solid(pictures[i].width(), pictures[i].height(), Qt::white));
+    w().ZoomPic(0.75f, -1);
+    ASSERT_EQ(w().picCol(4).Width(), 1800.0f);
+    ASSERT_EQ(w().picCol(4).Height(), 900.0f);
+
+    const std::vector<float> draws = DrawsOfARun(3 * 35);
+    After(33, [&] { ClickCanvas(); });
+    ClickTiling();
+
+    ASSERT_EQ(paints.size(), 36u);
+    for (size_t i = 0; i < 35; ++i) {
+        SCOPED_TRACE(i);
+        const int j = int(i % 5);
+        EXPECT_EQ(SlotOf(paints[i]), j);
+        EXPECT_EQ(paints[i].target, TiledTarget(draws[3 * i], draws[3 * i + 1], draws[3 * i + 2],
+                                                w().picCol(j).Width(), w().picCol(j).Height()));
+    }
+    // (12000 - 1800) / 2 = 5100 and (9000 - 900) / 2 = 4050 twips.
+    EXPECT_EQ(paints.back().target, QRect(340, 270, 120, 60));
+    EXPECT_EQ(SlotOf(paints.back()), 4);
+}
+
+// ------------------------------------------------------------ a blank start
+
+TEST_F(CanvasTest, EveryRunStartsBlankAlsoAfterASave) {
+    checkBlankAtNextPaint = true;
+    After(7, [&] { ClickCanvas(); });
+    ClickTiling();
+    ASSERT_FALSE(AllOf(canvasImage(), kTeal));
+
+    Click(w().cmdSave());
+    ASSERT_EQ(messages.size(), 1u);
+    ASSERT_TRUE(InSlotView());
+
+    checkBlankAtNextPaint = true;
+    After(10 + 2, [&] { ClickCanvas(); });
+    ClickTiling();
+    EXPECT_TRUE(InCanvasView());
+
+    Click(w().cmdFile());
+    checkBlankAtNextPaint = true;
+    After(15 + 1, [&] { ClickCanvas(); });
+    ClickTiling();
+
+    EXPECT_EQ(blankAtFirstPaint, std::vector<bool>({true, true, true}));
+    EXPECT_EQ(rt::kDesktopColour, canvas().BackColor());
+}
+
+// ------------------------------------------------------------ buttons during the finishing pass
+
+TEST_F(CanvasTest, FileDuringTheFinishingPassShowsTheSlotsAndTheRunFinishesHidden) {
+    bool slotViewAtOnce = false;
+    After(12, [&] { ClickCanvas(); });
+    After(13, [&] {
+        Click(w().cmdFile());
+        slotViewAtOnce = InSlotView();
+    });
+    ClickTiling();
+
+    EXPECT_TRUE(slotViewAtOnce);
+    EXPECT_EQ(tiledPictures, 15);
+    ASSERT_EQ(paints.size(), 16u);
+    EXPECT_EQ(FinishingPaints(), std::vector<size_t>{15});
+    EXPECT_TRUE(InSlotView());
+    EXPECT_TRUE(SamePixels(Part(canvasImage(), kBuiltInFinishing), w().picCol(4).PersistentImage()));
+}
+
+TEST_F(CanvasTest, SaveDuringTheFinishingPassWritesTheCanvasAsItIsThen) {
+    QImage atSave;
+    After(12, [&] { ClickCanvas(); });
+    After(13, [&] {
+        atSave = canvasImage().copy();
+        Click(w().cmdSave());
+    });
+    ClickTiling();
+
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "[" + SavedPath() + "]という名前で作成しました。");
+    EXPECT_EQ(tiledPictures, 15);
+    ASSERT_EQ(paints.size(), 16u);
+    EXPECT_EQ(FinishingPaints(), std::vector<size_t>{15});
+    EXPECT_TRUE(InSlotView());
+
+    const QImage saved(SavedFile());
+    EXPECT_TRUE(SamePixels(saved, atSave));
+    // The rest of the pass and the finishing picture went on the hidden canvas.
+    EXPECT_FALSE(SamePixels(saved, canvasImage()));
+    EXPECT_TRUE(SamePixels(Part(canvasImage(), kBuiltInFinishing), w().picCol(4).PersistentImage()));
+}
+
+TEST_F(CanvasTest, QuitDuringTheFinishingPassEndsTheProgramAtOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            bool quitPressed = false;
+            onCanvasPaint = [&](const CanvasPaint&) {
+                if (quitPressed) std::_Exit(2);  // the run went on
+            };
+            After(12, [&] { ClickCanvas(); });
+            After(13, [&] {
+                quitPressed = true;
+                Click(w().cmdQuit());
+            });
+            ClickTiling();
+            std::_Exit(3);  // the handler returned
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// ------------------------------------------------------------ a second run inside the first
+
+TEST_F(CanvasTest, SecondTilingInsideTheFirstThenTheFirstFinishesItsPass) {
+    bool disabledAgain = false;
+    After(7, [&] { ClickCanvas(); });
+    After(8, [&] {
+        checkBlankAtNextPaint = true;
+        ClickTiling();
+    });
+    After(9, [&] { disabledAgain = ButtonsEnabled(false) && InCanvasView(); });
+    After(11, [&] { ClickCanvas(); });  // pass 1 of the second run
+    ClickTiling();
+
+    EXPECT_TRUE(disabledAgain);
+    EXPECT_EQ(blankAtFirstPaint, std::vector<bool>{true});
+    // 8 of the first run, 5 and the centred one of the second, the first's last 2 and its centred one.
+    EXPECT_EQ(tiledPictures, 15);
+    EXPECT_EQ(paints.size(), 17u);
+    EXPECT_EQ(FinishingPaints(), std::vector<size_t>({13, 16}));
+    EXPECT_TRUE(ButtonsEnabled(true));
+    EXPECT_TRUE(InCanvasView());
+}
+
+TEST_F(CanvasTest, SecondTilingThatRunsOutLetsTheFirstGoOnWithItsPasses) {
+    After(7, [&] { ClickCanvas(); });
+    After(8, [&] { ClickTiling(); });
+    ClickTiling();
+
+    // The second run cleared the stop request: the first one runs its 200 passes too.
+    EXPECT_EQ(tiledPictures, 2000);
+    EXPECT_EQ(paints.size(), 2000u);
+    EXPECT_TRUE(FinishingPaints().empty());
+    EXPECT_TRUE(ButtonsEnabled(false));
+    EXPECT_TRUE(InCanvasView());
+}
+
+// ------------------------------------------------------------ presenting
+
+// Collects the regions the canvas repaints on screen.
+class RepaintRecorder : public QObject {
+public:
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(event)->region();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST_F(CanvasTest, EachPictureReachesTheScreenBeforeTheNextOneAndOnlyItsRectangle) {
+    RepaintRecorder recorder;
+    canvas().installEventFilter(&recorder);
+    int shown = 0;
+    onCanvasPaint = [&](const CanvasPaint&) {
+        if (paints.empty()) {
+            recorder.region = QRegion();  // the canvas has just been shown whole
+            return;
+        }
+        if (tiledPictures >= 60) return;  // the stop click repaints the buttons over the canvas
+        const QRect previous = paints.back().target;
+        const QRegion onScreen = QRegion(previous) & canvas().visibleRegion();
+        EXPECT_TRUE((onScreen - recorder.region).isEmpty()) << "picture " << paints.size() << " not presented";
+        // The first present also brings the newly shown canvas; after that only the pictures.
+        if (paints.size() > 1) {
+            EXPECT_TRUE((recorder.region - QRegion(previous)).isEmpty()) << "picture " << paints.size() << " repainted more";
+        }
+        if (!onScreen.isEmpty()) ++shown;
+        recorder.region = QRegion();
+    };
+    After(60, [&] { ClickCanvas(); });
+    ClickTiling();
+    canvas().removeEventFilter(&recorder);
+
+    EXPECT_GT(shown, 40);
+}
+
+}  // namespace
+}  // namespace canvastest

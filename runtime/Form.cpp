@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPalette>
 #include <QScreen>
 
@@ -75,8 +76,10 @@ void Form::Show(int style) {
 
     QEventLoop loop;
     modalLoop_ = &loop;
+    // An unloaded form may already be deleted (deleteLater) when the loop returns.
+    const QPointer<Form> self(this);
     loop.exec(QEventLoop::DialogExec);
-    modalLoop_ = nullptr;
+    if (self) modalLoop_ = nullptr;
 }
 
 void Form::Unload() {

@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "runtime/PixelKernels.h"
 #include "runtime/SystemColours.h"
 #include "runtime/Twips.h"
 
@@ -34,7 +35,14 @@ QImage Flattened(const QImage& source, QRgb under) {
     return flat;
 }
 
+PictureBox::PaintHook& PaintHookSlot() {
+    static PictureBox::PaintHook hook;
+    return hook;
+}
+
 }  // namespace
+
+void PictureBox::SetPaintHookForTests(PaintHook hook) { PaintHookSlot() = std::move(hook); }
 
 PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -77,15 +85,19 @@ void PictureBox::SetBackColor(uint32_t colour) {
 void PictureBox::Redraw() {
     // A fresh buffer when the old one is shared with a picture: filling it would copy it first.
     if (image_.size() != size() || !image_.isDetached()) image_ = QImage(size(), QImage::Format_RGB32);
-    image_.fill(Background());
+    blank_ = true;
     if (!picture_.IsEmpty()) {
+        Materialize();
         QPainter painter(&image_);
         painter.drawImage(0, 0, picture_.Pixels());
     }
 }
 
 rt::Picture PictureBox::Image() const {
-    if (autoRedraw_) return rt::Picture(image_);
+    if (autoRedraw_) {
+        Materialize();
+        return rt::Picture(image_);
+    }
     QImage shown(size(), QImage::Format_RGB32);
     shown.fill(Background());
     QPainter painter(&shown);
@@ -96,11 +108,17 @@ rt::Picture PictureBox::Image() const {
 
 void PictureBox::PaintPicture(const rt::Picture& picture, float x, float y, float width, float height,
                               RasterOp op) {
+    const QRect target(ToPixels(x), ToPixels(y), ToPixels(width), ToPixels(height));
+    if (PaintHookSlot()) PaintHookSlot()(*this, picture, target);
     if (picture.IsEmpty()) return;
     if (image_.isNull() || image_.size() != size()) Redraw();
-    const QRect target(ToPixels(x), ToPixels(y), ToPixels(width), ToPixels(height));
     if (target.width() <= 0 || target.height() <= 0) return;
     const QImage& source = picture.Pixels();
+    if (PaintWhole(source, target, op)) {
+        update(target.intersected(rect()));
+        return;
+    }
+    Materialize();
     const bool scaled = target.size() != source.size();
 
     QPainter painter(&image_);
@@ -119,6 +137,41 @@ void PictureBox::PaintPicture(const rt::Picture& picture, float x, float y, floa
     }
     painter.end();
     update(target.intersected(rect()));
+}
+
+void PictureBox::Materialize() const {
+    if (!blank_) return;
+    blank_ = false;
+    image_.fill(Background());
+}
+
+// The preview and the blue copy, the paints the program does most, in one pass
+// over memory: an opaque picture shrunk to three quarters, and an unscaled AND
+// over a blank image. False leaves the paint to QPainter.
+bool PictureBox::PaintWhole(const QImage& source, const QRect& target, RasterOp op) {
+    if (source.format() != QImage::Format_RGB32 || !image_.rect().contains(target)) return false;
+    const bool whole = target == image_.rect();
+    const bool shrink = op == SRCCOPY && source.width() % 4 == 0 && source.height() % 4 == 0 &&
+                        target.width() * 4 == source.width() * 3 && target.height() * 4 == source.height() * 3;
+    const bool andOverBlank = op == SRCAND && blank_ && whole && target.size() == source.size();
+    if (!shrink && !andOverBlank) return false;
+    const QRgb background = Background();
+    if (!image_.isDetached()) {
+        // Shared with a picture: a paint over all of it needs no copy of the old pixels.
+        if (!whole) return false;
+        image_ = QImage(image_.size(), QImage::Format_RGB32);
+    }
+    if (!whole) Materialize();
+    blank_ = false;
+    const qsizetype bytesPerLine = image_.bytesPerLine();
+    uint8_t* at = image_.bits() + target.y() * bytesPerLine + target.x() * 4;
+    if (shrink)
+        ShrinkToThreeQuarters(source.constBits(), size_t(source.bytesPerLine()), source.width(), source.height(), at,
+                              size_t(bytesPerLine));
+    else
+        AndWithColour(source.constBits(), size_t(source.bytesPerLine()), background, target.width(), target.height(),
+                      at, size_t(bytesPerLine));
+    return true;
 }
 
 float PictureBox::Left() const { return ToTwips(x()); }
@@ -143,7 +196,9 @@ void PictureBox::ResizePixels(int width, int height) {
     width = std::max(width, 0);
     height = std::max(height, 0);
     if (QSize(width, height) == size()) return;
-    if (autoRedraw_) {
+    if (autoRedraw_ && blank_) {
+        image_ = QImage(width, height, QImage::Format_RGB32);
+    } else if (autoRedraw_) {
         QImage grown(width, height, QImage::Format_RGB32);
         grown.fill(Background());
         if (!image_.isNull()) {
@@ -161,6 +216,7 @@ void PictureBox::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRect dirty = event->rect();
     if (autoRedraw_ && !image_.isNull()) {
+        Materialize();
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(dirty, image_, dirty);
         return;

@@ -65,7 +65,15 @@ public:
     std::function<void()> onClick;
 
     // The persistent image itself, for tests and the screen copy.
-    const QImage& PersistentImage() const { return image_; }
+    const QImage& PersistentImage() const {
+        Materialize();
+        return image_;
+    }
+
+    // Tests watch every PaintPicture of every box, before it paints: the picture
+    // and the target rectangle in pixels, before clipping.
+    using PaintHook = std::function<void(const PictureBox& box, const rt::Picture& picture, const QRect& target)>;
+    static void SetPaintHookForTests(PaintHook hook);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -78,7 +86,14 @@ private:
     QRgb Background() const;
 
     rt::Picture picture_;
-    QImage image_;  // the persistent image while AutoRedraw is on
+    // Fills a blank persistent image; until then its pixels are not yet written.
+    void Materialize() const;
+    bool PaintWhole(const QImage& source, const QRect& target, RasterOp op);
+
+    mutable QImage image_;  // the persistent image while AutoRedraw is on
+    // The persistent image is all BackColor, not yet filled: a paint covering it
+    // all skips the fill, and resizing it copies nothing.
+    mutable bool blank_ = false;
     uint32_t backColor_ = 0x80000005;
     bool autoSize_ = false;
     bool autoRedraw_ = false;

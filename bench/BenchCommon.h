@@ -1,0 +1,45 @@
+#pragma once
+// Shared pieces of the benchmark programs: clocks, medians and one line of JSON
+// per figure on stdout, which scripts/bench gathers into its table.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+inline double NowMs() {
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+inline double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// A figure in milliseconds against its baseline; target bounds the ratio.
+inline void EmitMs(const std::string& figure, double ms, double baseline, double target) {
+    std::printf("{\"figure\": \"%s\", \"median_ms\": %.3f, \"baseline\": %.3f, \"ratio\": %.3f, \"target\": %.2f}\n",
+                figure.c_str(), ms, baseline, baseline > 0 ? ms / baseline : 0.0, target);
+    std::fflush(stdout);
+}
+
+// A figure in its own unit. Without a baseline the target bounds the value itself.
+inline void EmitUnit(const std::string& figure, const std::string& unit, double value, double baseline,
+                     double target) {
+    if (baseline > 0)
+        std::printf("{\"figure\": \"%s\", \"unit\": \"%s\", \"median\": %.3f, \"baseline\": %.3f, \"ratio\": %.3f, "
+                    "\"target\": %.2f}\n",
+                    figure.c_str(), unit.c_str(), value, baseline, value / baseline, target);
+    else
+        std::printf("{\"figure\": \"%s\", \"unit\": \"%s\", \"median\": %.3f, \"baseline\": null, \"ratio\": null, "
+                    "\"target\": %.2f}\n",
+                    figure.c_str(), unit.c_str(), value, target);
+    std::fflush(stdout);
+}
+
+}  // namespace bench

@@ -1,0 +1,329 @@
+// The benchmark figures of the program against bare baselines, each measured in
+// the same process on the same input. Usage:
+//   tessaly-bench make-inputs DIR        photo-like JPEGs and folders of many files
+//   tessaly-bench preview DIR            LoadPicture + ZoomPic against TurboJPEG's own decode
+//   tessaly-bench tiling DIR W H         1,000 pictures, built-in and photo slots, against bare QPainter
+//   tessaly-bench paced W H              300 paced pictures: CPU time over wall time
+//   tessaly-bench save DIR               SavePicture against a bare QSaveFile write of the same bitmap
+//   tessaly-bench memory DIR             peak resident memory with five photos in the slots
+// Every figure is one line of JSON on stdout.
+#include <sys/resource.h>
+#include <turbojpeg.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSaveFile>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/vizOdeRodid.h"
+#include "bench/BenchCommon.h"
+#include "bench/Inputs.h"
+#include "canvas/IntegerHalf.h"
+#include "runtime/DoEvents.h"
+#include "runtime/PictureFiles.h"
+#include "runtime/Random.h"
+#include "runtime/SystemColours.h"
+#include "runtime/Twips.h"
+
+namespace {
+
+using bench::EmitMs;
+using bench::EmitUnit;
+using bench::Median;
+using bench::NowMs;
+
+std::string Arg(int argc, char** argv, int i) {
+    if (i >= argc) throw std::runtime_error("missing argument");
+    return argv[i];
+}
+
+// Lets Qt lay out and paint everything that is pending.
+void Settle() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// A left click on a widget, as the window system would deliver it.
+void Click(QWidget& widget) {
+    const QPointF at(2, 2);
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &press);
+    QCoreApplication::sendEvent(&widget, &release);
+}
+
+// ---------------------------------------------------------------- preview
+
+// The floor: TurboJPEG reading the file and decoding it into 32-bit pixels.
+double TurboJpegDecodeMs(const std::string& path) {
+    const double t0 = NowMs();
+    std::vector<unsigned char> bytes;
+    if (FILE* file = std::fopen(path.c_str(), "rb")) {
+        std::fseek(file, 0, SEEK_END);
+        bytes.resize(size_t(std::ftell(file)));
+        std::fseek(file, 0, SEEK_SET);
+        if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) bytes.clear();
+        std::fclose(file);
+    }
+    tjhandle handle = tjInitDecompress();
+    int width = 0, height = 0, subsampling = 0, colourspace = 0;
+    if (tjDecompressHeader3(handle, bytes.data(), bytes.size(), &width, &height, &subsampling, &colourspace) != 0)
+        throw std::runtime_error(tjGetErrorStr2(handle));
+    std::unique_ptr<unsigned char[]> pixels(new unsigned char[size_t(width) * height * 4]);
+    if (tjDecompress2(handle, bytes.data(), bytes.size(), pixels.get(), width, width * 4, height, TJPF_BGRX, 0) != 0)
+        throw std::runtime_error(tjGetErrorStr2(handle));
+    tjDestroy(handle);
+    pixels.reset();
+    return NowMs() - t0;
+}
+
+void Preview(const std::string& dir) {
+    vizOdeRodid w;
+    w.Load();
+    Settle();
+    const int16_t slot = 2;
+    for (int mp : bench::kPhotoMegapixels) {
+        const std::string path = bench::PhotoPath(dir, mp, 0);
+        const int runs = mp <= 2 ? 15 : mp <= 24 ? 7 : 5;
+        std::vector<double> program, floor, zooms;
+        for (int r = -1; r < runs; ++r) {  // the first round warms caches and is dropped
+            const double t0 = NowMs();
+            w.picSrc(slot).SetPicture(rt::LoadPicture(path));
+            const double loaded = NowMs();
+            w.ZoomPic(0.75f, slot);
+            const double t1 = NowMs();
+            zooms.push_back(t1 - loaded);
+            const double base = TurboJpegDecodeMs(path);
+            if (r < 0) continue;
+            program.push_back(t1 - t0);
+            floor.push_back(base);
+        }
+        EmitMs("preview " + std::to_string(mp) + " MP", Median(program), Median(floor), 1.3);
+        std::fprintf(stderr, "preview %d MP: ZoomPic alone %.1f ms\n", mp, Median(zooms));
+        // Leave the slot small so the next size starts from the same state.
+        w.picSrc(slot).SetPicture(w.picSrc(0).Picture());
+        w.ZoomPic(0.75f, slot);
+    }
+}
+
+// ---------------------------------------------------------------- tiling
+
+constexpr int kPictures = 1000;
+
+// The same 1,000 paints as a run seeded with seed makes, with bare QPainter calls.
+double BarePaintsMs(vizOdeRodid& w, QImage& canvas, uint32_t seed, int32_t screenW, int32_t screenH) {
+    std::vector<QImage> sources;
+    std::vector<float> widths, heights;
+    for (int j = 0; j < 5; ++j) {
+        sources.push_back(w.picCol(j).PersistentImage());
+        widths.push_back(w.picCol(j).Width());
+        heights.push_back(w.picCol(j).Height());
+    }
+    const QColor desktop = rt::ResolveColour(rt::kDesktopColour);
+    rt::SetRandomSeedForTests(seed);
+    rt::rtcRandomize();
+    const double t0 = NowMs();
+    canvas.fill(desktop);
+    QPainter painter(&canvas);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (int n = 0; n < kPictures; ++n) {
+        const int j = n % 5;
+        const float r1 = rt::rtcRandomNext();
+        const float X = float(double(r1) * screenW - IntegerHalf(widths[j]));
+        const float r2 = rt::rtcRandomNext();
+        const float Y = float(double(r2) * screenH - IntegerHalf(heights[j]));
+        const float r3 = rt::rtcRandomNext();
+        const float s = float(std::floor(double(r3) * 10) / 10 + 0.4);
+        const QRect target(rt::ToPixels(X), rt::ToPixels(Y), rt::ToPixels(widths[j] * s), rt::ToPixels(heights[j] * s));
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, target.size() != sources[j].size());
+        painter.drawImage(target, sources[j]);
+    }
+    painter.end();
+    return NowMs() - t0;
+}
+
+void Tiling(const std::string& dir, int width, int height) {
+    vizOdeRodid w;
+    w.Load();
+    Settle();
+    rt::SetPacingForTests(false);
+    int painted = 0;
+    rt::SetDoEventsHookForTests([&] { ++painted; });
+    const int32_t screenW = rt::CLng(rt::ToTwips(width)), screenH = rt::CLng(rt::ToTwips(height));
+    QImage canvas(width, height, QImage::Format_RGB32);
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+
+    for (const bool photo : {false, true}) {
+        if (photo) {
+            const rt::Picture picture = rt::LoadPicture(bench::PhotoPath(dir, 24, 0));
+            for (int i = 0; i < 5; ++i) w.picSrc(i).SetPicture(picture);
+            w.ZoomPic(0.75f, -1);
+            Settle();
+        }
+        const int runs = photo ? (width > 2000 ? 1 : 3) : 5;
+        std::vector<double> program, bare;
+        for (int r = photo ? 0 : -1; r < runs; ++r) {
+            const uint32_t seed = 1000u + uint32_t(r + 1);
+            rt::SetRandomSeedForTests(seed);
+            painted = 0;
+            const double t0 = NowMs();
+            w.cmdTiling().click();
+            const double t1 = NowMs();
+            if (painted != kPictures) std::fprintf(stderr, "painted %d pictures\n", painted);
+            Click(w.Picture3());  // enables the buttons again
+            Settle();
+            const double base = BarePaintsMs(w, canvas, seed, screenW, screenH);
+            if (r < 0) continue;
+            program.push_back((t1 - t0) / kPictures);
+            bare.push_back(base / kPictures);
+        }
+        EmitMs("tiling " + size + (photo ? " 24 MP" : " built-in") + ", ms/picture", Median(program), Median(bare),
+               1.2);
+    }
+    rt::SetDoEventsHookForTests(nullptr);
+}
+
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void Paced(int width, int height) {
+    vizOdeRodid w;
+    w.Load();
+    Settle();
+    rt::SetPacingForTests(true);
+    constexpr int kPaced = 300;
+    int painted = 0;
+    // The click arrives with the last picture of pass 60, which then ends the run.
+    rt::SetDoEventsHookForTests([&] {
+        if (++painted == kPaced) Click(w.Picture3());
+    });
+    std::vector<double> fractions;
+    for (int r = 0; r < 3; ++r) {
+        painted = 0;
+        const double cpu0 = CpuSeconds(), t0 = NowMs();
+        w.cmdTiling().click();
+        const double cpu1 = CpuSeconds(), t1 = NowMs();
+        fractions.push_back((cpu1 - cpu0) * 1000 / (t1 - t0));
+        Settle();
+    }
+    rt::SetDoEventsHookForTests(nullptr);
+    EmitUnit("tiling paced 300, " + std::to_string(width) + "x" + std::to_string(height) + " built-in",
+             "CPU/wall", Median(fractions), 0, 0.10);
+}
+
+// ---------------------------------------------------------------- saving
+
+void Save(const std::string& dir) {
+    for (const QSize size : {QSize(1920, 1080), QSize(3840, 2160)}) {
+        const QImage canvas = bench::PhotoLike(size.width(), size.height(), 7);
+        const rt::Picture picture(canvas);
+        QByteArray bmp;
+        {
+            QBuffer buffer(&bmp);
+            buffer.open(QIODevice::WriteOnly);
+            canvas.save(&buffer, "BMP");
+        }
+        const std::string programPath = dir + "/Tessaly.bmp";
+        const QString barePath = QString::fromStdString(dir + "/bare.bmp");
+        std::vector<double> program, bare;
+        for (int r = -1; r < 9; ++r) {
+            const double t0 = NowMs();
+            rt::SavePicture(picture, programPath);
+            const double t1 = NowMs();
+            QSaveFile file(barePath);
+            if (!file.open(QIODevice::WriteOnly) || file.write(bmp) != bmp.size() || !file.commit())
+                throw std::runtime_error("bare save failed");
+            const double t2 = NowMs();
+            if (r < 0) continue;
+            program.push_back(t1 - t0);
+            bare.push_back(t2 - t1);
+        }
+        QFile programFile(QString::fromStdString(programPath));
+        if (programFile.size() != bmp.size()) std::fprintf(stderr, "bitmaps differ in size\n");
+        EmitMs("save " + std::to_string(size.width()) + "x" + std::to_string(size.height()), Median(program),
+               Median(bare), 1.2);
+    }
+}
+
+// ---------------------------------------------------------------- memory
+
+double PeakResidentMb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+void Memory(const std::string& dir) {
+    vizOdeRodid w;
+    w.Load();
+    Settle();
+    double needed = 0;
+    for (int16_t i = 0; i < 5; ++i) {
+        w.picSrc(i).SetPicture(rt::LoadPicture(bench::PhotoPath(dir, 24, i + 1)));
+        w.ZoomPic(0.75f, i);
+        Settle();
+    }
+    for (int i = 0; i < 5; ++i)
+        needed += double(w.picSrc(i).Picture().Pixels().sizeInBytes() + w.picZoom(i).PersistentImage().sizeInBytes() +
+                         w.picCol(i).PersistentImage().sizeInBytes());
+    EmitUnit("memory, five 24 MP photos", "MB peak RSS", PeakResidentMb(), needed / (1024 * 1024), 1.15);
+}
+
+void SetScreen(int width, int height) {
+    const std::string config = QDir::tempPath().toStdString() + "/tessaly-bench-screen-" + std::to_string(width) +
+                               "x" + std::to_string(height) + ".json";
+    std::ofstream(config) << "{\"screens\": [{\"name\": \"bench\", \"x\": 0, \"y\": 0, \"width\": " << width
+                          << ", \"height\": " << height << ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, "
+                          << "\"dpr\": 1}]}\n";
+    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        const std::string command = Arg(argc, argv, 1);
+        if (command == "make-inputs") return bench::MakeInputs(Arg(argc, argv, 2));
+
+        int width = 1920, height = 1080;
+        if (command == "tiling") width = std::stoi(Arg(argc, argv, 3)), height = std::stoi(Arg(argc, argv, 4));
+        if (command == "paced") width = std::stoi(Arg(argc, argv, 2)), height = std::stoi(Arg(argc, argv, 3));
+        SetScreen(width, height);
+        int qtArgc = 1;
+        QApplication application(qtArgc, argv);
+
+        if (command == "preview") Preview(Arg(argc, argv, 2));
+        else if (command == "tiling") Tiling(Arg(argc, argv, 2), width, height);
+        else if (command == "paced") Paced(width, height);
+        else if (command == "save") Save(Arg(argc, argv, 2));
+        else if (command == "memory") Memory(Arg(argc, argv, 2));
+        else throw std::runtime_error("unknown command " + command);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tessaly-bench: %s\n", e.what());
+        return 1;
+    }
+}

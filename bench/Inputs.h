@@ -1,0 +1,22 @@
+#pragma once
+// The benchmark's inputs, made from seeds so that every run measures the same files.
+#include <QImage>
+#include <string>
+
+namespace bench {
+
+constexpr int kPhotoMegapixels[] = {2, 12, 24, 50};
+
+// A photo-like picture: smooth gradients and shading with fine noise, RGB32.
+QImage PhotoLike(int width, int height, uint32_t seed);
+
+// The JPEG (quality 90) of mp megapixels made from seed.
+std::string PhotoPath(const std::string& dir, int mp, int seed);
+
+// A folder of count files, a tenth of them pictures.
+std::string FolderPath(const std::string& dir, int count);
+
+// Writes what is missing under dir; 0 on success.
+int MakeInputs(const std::string& dir);
+
+}  // namespace bench

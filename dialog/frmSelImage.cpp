@@ -1,0 +1,146 @@
+#include "dialog/frmSelImage.h"
+
+#include "app/vizOdeRodid.h"
+#include "runtime/App.h"
+#include "runtime/BusyCursor.h"
+#include "runtime/Drives.h"
+#include "runtime/MsgBox.h"
+#include "runtime/PictureFiles.h"
+#include "runtime/RuntimeError.h"
+
+rt::FormReference<frmSelImage>& SelImage() {
+    static rt::FormReference<frmSelImage> reference;
+    return reference;
+}
+
+frmSelImage::frmSelImage(vizOdeRodid& owner) : vizOdeRodid_(owner) {
+    // No caption and no position of its own: the opener sets both.
+    SetClientSize(5595, 3570);
+    CreateControls();
+}
+
+// The controls in tab order.
+void frmSelImage::CreateControls() {
+    Drive1_ = new rt::DriveListBox(this);
+    Drive1_->Move(120, 120, 2475, 300);
+
+    Dir1_ = new rt::DirListBox(this);
+    Dir1_->Move(120, 540, 2415, 2400);
+
+    File1_ = new rt::FileListBox(this);
+    File1_->Move(2700, 120, 2775, 2790);
+    File1_->SetPattern("*.bmp;*.jpg;*.jpeg;*.gif");
+
+    chkPreview_ = new rt::CheckBox(this);
+    chkPreview_->Move(180, 3120, 1575, 255);
+    chkPreview_->SetCaption("プレビュー");
+
+    cmdOK_ = new rt::CommandButton(this);
+    cmdOK_->Move(3000, 3120, 1035, 315);
+    cmdOK_->SetCaption("&OK");
+    SetDefaultButton(cmdOK_);
+
+    cmdNG_ = new rt::CommandButton(this);
+    cmdNG_->Move(4200, 3120, 1275, 315);
+    cmdNG_->SetCaption("キャンセル(&C)");
+    SetCancelButton(cmdNG_);
+
+    SetTabOrder({Drive1_, Dir1_, File1_, chkPreview_, cmdOK_, cmdNG_});
+
+    Drive1_->onChange = [this] { Drive1_Change(); };
+    Dir1_->onChange = [this] { Dir1_Change(); };
+    File1_->onClick = [this] { File1_Click(); };
+    chkPreview_->onClick = [this] { chkPreview_Click(); };
+    cmdOK_->onClick = [this] { cmdOK_Click(); };
+    cmdNG_->onClick = [this] { cmdNG_Click(); };
+}
+
+void frmSelImage::Form_Load() {
+    // 1. The remembered folder, or the program's folder when it has gone.
+    if (vizOdeRodid_.DefDir.empty() || rt::rtcDir(vizOdeRodid_.DefDir, rt::vbDirectory).empty())
+        vizOdeRodid_.DefDir = rt::App::Path();
+    // A program folder that cannot be read must not keep the dialog shut: the current folder opens.
+    if (rt::rtcDir(vizOdeRodid_.DefDir, rt::vbDirectory).empty()) vizOdeRodid_.DefDir = rt::rtcCurrentDir();
+    const std::string folder = vizOdeRodid_.DefDir;
+
+    // 2. On another drive this runs Drive1_Change, which moves the lists to that drive's current folder,
+    Drive1().SetDrive(rt::DriveOfPath(folder));
+    // 3. and this brings them on to the folder of step 1 all the same.
+    try {
+        Dir1().SetPath(folder);
+    } catch (const rt::RuntimeError&) {
+        // Gone in the meantime: the lists stay where they are.
+    }
+
+    // 4. Checking the box loads nothing yet: no file is selected.
+    chkPreview().SetValue(vizOdeRodid_.bPrev ? 1 : 0);
+}
+
+void frmSelImage::Drive1_Change() {
+    std::string kept;
+    try {
+        // 1. The drive of the folder shown before the change.
+        kept = rt::DriveOfPath(Dir1().Path());
+        // 2.
+        rt::rtcChangeDrive(Drive1().Drive());
+        // 3.
+        Dir1().SetPath(rt::rtcCurrentDir());
+    } catch (const rt::RuntimeError&) {
+        rt::rtcMsgBox("ドライブ" + Drive1().Drive() + ":の準備ができていません。", rt::vbCritical, rt::App::Title());
+        // Runs this handler again for the drive of the folder shown; if that fails too, its own
+        // message ends the chain, since the list then already shows that drive.
+        Drive1().SetDrive(kept);
+    }
+}
+
+void frmSelImage::Dir1_Change() {
+    File1().SetPath(Dir1().Path());
+    vizOdeRodid_.DefDir = File1().Path();
+}
+
+void frmSelImage::File1_Click() {
+    if (chkPreview().Value() == 1) LoadSelectedFile();
+}
+
+void frmSelImage::chkPreview_Click() {
+    vizOdeRodid_.bPrev = chkPreview().Value() != 0;
+    if (File1().ListIndex() >= 0 && chkPreview().Value() == 1) LoadSelectedFile();
+}
+
+void frmSelImage::cmdOK_Click() {
+    // With nothing selected there is nothing to load, and the dialog stays open.
+    if (File1().ListIndex() < 0) return;
+    // A file that cannot be read leaves the dialog open for another choice.
+    if (!LoadSelectedFile()) return;
+    Unload();
+}
+
+void frmSelImage::cmdNG_Click() {
+    vizOdeRodid_.picSrc(PicIndex).SetPicture(OldPic);
+    vizOdeRodid_.ZoomPic(0.75f, PicIndex);
+    Unload();
+}
+
+void frmSelImage::Form_Unload(int16_t& Cancel) {
+    (void)Cancel;
+    SelImage().Clear();
+}
+
+bool frmSelImage::LoadSelectedFile() {
+    // 1. Exactly one separator, in a drive's root too.
+    const std::string path = rt::JoinPath(File1().Path(), File1().List(File1().ListIndex()));
+    // 2. The slot keeps its picture when the file cannot be read.
+    rt::Picture picture;
+    try {
+        const rt::BusyCursor busy;
+        picture = rt::LoadPicture(path);
+    } catch (const rt::RuntimeError& error) {
+        rt::rtcMsgBox("[" + path + "]を画像として読み込めませんでした。\n" + error.what(), rt::vbCritical,
+                      rt::App::Title());
+        return false;
+    }
+    vizOdeRodid_.picSrc(PicIndex).SetPicture(picture);
+    // 3.
+    vizOdeRodid_.ZoomPic(0.75f, PicIndex);
+    return true;
+}

@@ -1,0 +1,110 @@
+#include "runtime/BitmapWriter.h"
+
+#include <fcntl.h>
+
+#include <QFileDevice>
+
+#include <algorithm>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+#include <cstring>
+#include <vector>
+
+namespace rt {
+namespace {
+
+constexpr size_t kHeaderBytes = 14 + 40;
+constexpr size_t kPieceBytes = 1 << 20;
+
+void Put16(uint8_t* at, uint32_t v) { at[0] = uint8_t(v), at[1] = uint8_t(v >> 8); }
+void Put32(uint8_t* at, uint32_t v) { Put16(at, v & 0xFFFF), Put16(at + 2, v >> 16); }
+
+// One row of 0xAARRGGBB pixels as blue, green, red bytes; four pixels make three words.
+void ToBgrPlain(const uint32_t* source, int width, uint8_t* target) {
+    int x = 0;
+    for (; x + 4 <= width; x += 4, target += 12) {
+        const uint32_t p0 = source[x], p1 = source[x + 1], p2 = source[x + 2], p3 = source[x + 3];
+        const uint32_t words[3] = {(p0 & 0xFFFFFF) | p1 << 24, ((p1 >> 8) & 0xFFFF) | p2 << 16,
+                                   ((p2 >> 16) & 0xFF) | p3 << 8};
+        std::memcpy(target, words, 12);
+    }
+    for (; x < width; ++x, target += 3) {
+        const uint32_t p = source[x];
+        target[0] = uint8_t(p), target[1] = uint8_t(p >> 8), target[2] = uint8_t(p >> 16);
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same with one byte shuffle per four pixels, five times faster. Each store
+// writes four bytes too many, which the next store covers; the last pixels of
+// the row go the plain way so nothing is written past it.
+__attribute__((target("ssse3"))) void ToBgrShuffled(const uint32_t* source, int width, uint8_t* target) {
+    const __m128i order = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int x = 0;
+    for (; x + 8 <= width; x += 4, target += 12)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target),
+                         _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x)), order));
+    ToBgrPlain(source + x, width - x, target);
+}
+
+void ToBgr(const uint32_t* source, int width, uint8_t* target) {
+    static const bool shuffle = __builtin_cpu_supports("ssse3");
+    if (shuffle) ToBgrShuffled(source, width, target); else ToBgrPlain(source, width, target);
+}
+#else
+void ToBgr(const uint32_t* source, int width, uint8_t* target) { ToBgrPlain(source, width, target); }
+#endif
+
+// Starts the disk on what has been written so far; the final flush then waits less.
+void StartWriteBack(QIODevice& device, qint64 from, qint64 length) {
+#if defined(__linux__)
+    auto* file = qobject_cast<QFileDevice*>(&device);
+    if (file && file->handle() >= 0) ::sync_file_range(file->handle(), from, length, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)device, (void)from, (void)length;
+#endif
+}
+
+bool Flush(QIODevice& device) {
+    auto* file = qobject_cast<QFileDevice*>(&device);
+    return !file || file->flush();
+}
+
+}  // namespace
+
+bool WriteBitmap24(QIODevice& file, const QImage& image) {
+    const int width = image.width(), height = image.height();
+    const size_t stride = (size_t(width) * 3 + 3) & ~size_t(3);
+    const size_t pixelBytes = stride * size_t(height);
+    uint8_t header[kHeaderBytes] = {'B', 'M'};
+    Put32(header + 2, uint32_t(kHeaderBytes + pixelBytes));
+    Put32(header + 10, kHeaderBytes);
+    Put32(header + 14, 40);
+    Put32(header + 18, uint32_t(width));
+    Put32(header + 22, uint32_t(height));
+    Put16(header + 26, 1);
+    Put16(header + 28, 24);
+    Put32(header + 34, uint32_t(pixelBytes));
+    Put32(header + 38, uint32_t(image.dotsPerMeterX() ? image.dotsPerMeterX() : 2834));
+    Put32(header + 42, uint32_t(image.dotsPerMeterY() ? image.dotsPerMeterY() : 2834));
+
+    const qint64 start = file.pos();
+    if (file.write(reinterpret_cast<const char*>(header), kHeaderBytes) != qint64(kHeaderBytes)) return false;
+    const int rowsPerPiece = int(std::max<size_t>(1, kPieceBytes / stride));
+    std::vector<uint8_t> piece(stride * size_t(rowsPerPiece), 0);
+    qint64 handedOver = start;
+    // Bottom-up: the last row comes first.
+    for (int y = height - 1; y >= 0;) {
+        int rows = 0;
+        for (; rows < rowsPerPiece && y >= 0; ++rows, --y)
+            ToBgr(reinterpret_cast<const uint32_t*>(image.constScanLine(y)), width, piece.data() + rows * stride);
+        const qint64 bytes = qint64(stride) * rows;
+        if (file.write(reinterpret_cast<const char*>(piece.data()), bytes) != bytes || !Flush(file)) return false;
+        StartWriteBack(file, handedOver, file.pos() - handedOver);
+        handedOver = file.pos();
+    }
+    return true;
+}
+
+}  // namespace rt

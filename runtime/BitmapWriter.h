@@ -1,0 +1,14 @@
+#pragma once
+// Writing a 24-bit Windows bitmap in large pieces. The file's data is handed to
+// the disk piece by piece while the next one is converted, so that little is left
+// for the final flush of a QSaveFile.
+#include <QIODevice>
+#include <QImage>
+
+namespace rt {
+
+// Writes image (Format_RGB32) as an uncompressed, bottom-up 24-bit bitmap at the
+// device's current position. False when a write failed; the device tells why.
+bool WriteBitmap24(QIODevice& file, const QImage& image);
+
+}  // namespace rt

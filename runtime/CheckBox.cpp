@@ -1,0 +1,30 @@
+#include "runtime/CheckBox.h"
+
+#include "runtime/ControlGeometry.h"
+
+namespace rt {
+
+CheckBox::CheckBox(QWidget* parent) : QCheckBox(parent) {
+    connect(this, &QCheckBox::toggled, this, &CheckBox::Changed);
+}
+
+// The user's clicks and assignments both arrive here, synchronously.
+void CheckBox::Changed(bool checked) {
+    const int value = checked ? 1 : 0;
+    if (value == value_) return;
+    value_ = value;
+    if (onClick) onClick();
+}
+
+void CheckBox::SetValue(int value) { setChecked(value != 0); }
+
+std::string CheckBox::Caption() const { return text().toStdString(); }
+void CheckBox::SetCaption(const std::string& caption) { setText(QString::fromStdString(caption)); }
+
+void CheckBox::Move(float left, float top, float width, float height) { MoveControl(*this, left, top, width, height); }
+float CheckBox::Left() const { return LeftOf(*this); }
+float CheckBox::Top() const { return TopOf(*this); }
+float CheckBox::Width() const { return WidthOf(*this); }
+float CheckBox::Height() const { return HeightOf(*this); }
+
+}  // namespace rt

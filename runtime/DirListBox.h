@@ -1,0 +1,46 @@
+#pragma once
+// A folder list: the chain of folders from the drive's root down to the folder
+// shown, then that folder's subfolders sorted by name (hidden ones left out).
+// Double-click or Enter on an entry opens that folder. A new list shows the
+// current folder. onChange runs when the user opens another folder and when an
+// assignment changes Path, nested inside the assignment; assigning the folder
+// already shown runs nothing.
+#include <QListWidget>
+#include <functional>
+#include <string>
+
+namespace rt {
+
+class DirListBox : public QListWidget {
+    Q_OBJECT
+public:
+    explicit DirListBox(QWidget* parent);
+
+    // The full path of the folder shown.
+    std::string Path() const { return path_; }
+    // Shows the folder. Throws RuntimeError, changing nothing, when there is no such folder.
+    void SetPath(const std::string& path);
+
+    // The entries as listed, each a full path: the chain first, then the subfolders.
+    int ListCount() const { return count(); }
+    std::string List(int index) const;
+
+    void Move(float left, float top, float width, float height);
+    float Left() const;
+    float Top() const;
+    float Width() const;
+    float Height() const;
+
+    std::function<void()> onChange;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void Show(const std::string& folder);
+    void Open(QListWidgetItem* item);
+
+    std::string path_;
+};
+
+}  // namespace rt

@@ -1,0 +1,37 @@
+#pragma once
+// A drop-down list of the drives, each shown as its mount path. A new list
+// shows the current drive. onChange runs when the user chooses another drive
+// and when an assignment changes Drive, nested inside the assignment;
+// assigning the drive already shown runs nothing.
+#include <QComboBox>
+#include <functional>
+#include <string>
+
+namespace rt {
+
+class DriveListBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit DriveListBox(QWidget* parent);
+
+    // The selected drive as the list shows it.
+    std::string Drive() const { return drive_; }
+    // Selects the listed drive that holds the path (a drive's own mount path
+    // selects that drive); a path on no listed drive changes nothing.
+    void SetDrive(const std::string& path);
+
+    void Move(float left, float top, float width, float height);
+    float Left() const;
+    float Top() const;
+    float Width() const;
+    float Height() const;
+
+    std::function<void()> onChange;
+
+private:
+    void Select(int index);
+
+    std::string drive_;
+};
+
+}  // namespace rt

@@ -1,0 +1,56 @@
+#pragma once
+// A file list: the regular files of one folder whose names match Pattern,
+// regardless of case, sorted by name; hidden files are left out. A new list
+// lists the current folder. onClick runs when the user selects an entry, by
+// mouse or arrow keys, and when an assignment changes ListIndex.
+#include <QListWidget>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace rt {
+
+class FileListBox : public QListWidget {
+    Q_OBJECT
+public:
+    explicit FileListBox(QWidget* parent);
+
+    // The folder listed. Assigning lists it afresh with no entry selected and
+    // runs no handler; a folder that cannot be read lists nothing.
+    std::string Path() const { return path_; }
+    void SetPath(const std::string& path);
+
+    // Wildcard patterns separated by ";" ("*.bmp;*.jpg"). Assigning lists afresh.
+    std::string Pattern() const { return pattern_; }
+    void SetPattern(const std::string& pattern);
+
+    // The selected entry, -1 when none is.
+    int16_t ListIndex() const { return index_; }
+    void SetListIndex(int16_t index);
+    int ListCount() const { return count(); }
+    // Entry i as a bare file name; empty outside the list.
+    std::string List(int index) const;
+
+    void Move(float left, float top, float width, float height);
+    float Left() const;
+    float Top() const;
+    float Width() const;
+    float Height() const;
+
+    std::function<void()> onClick;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    void Refresh();
+    void SelectionChanged();
+
+    std::string path_;
+    std::string pattern_ = "*.*";
+    int16_t index_ = -1;
+    bool listing_ = false;
+    bool deselecting_ = false;
+};
+
+}  // namespace rt

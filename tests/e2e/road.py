@@ -1,0 +1,742 @@
+#!/usr/bin/env python3
+"""Walks the real program the way a person does, on a private X server:
+start-up, slots, the selection dialog, tiling, saving, quitting.
+
+    road.py --exe PATH --artifacts DIR --part road|dialog|close
+
+The program is a copy of the built executable in a fresh folder, started with
+nothing but a display; it is driven only by xdotool and judged by screenshots,
+window titles and the file it writes. Screenshots of a failed step are kept in
+DIR."""
+
+import argparse
+import contextlib
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+sys.dont_write_bytecode = True  # nothing of ours lands in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xdesk import TEAL, Desktop, StepFailed, px, read_bmp, unwatch, wait_until, watch, write_bmp  # noqa: E402
+
+TITLE = "Tessaly Dudez"
+
+# The window design, in twips.
+BUTTONS = {"File": (30, 0, 975, 375), "Tiling": (1080, 0, 975, 375),
+           "Save": (2160, 0, 975, 375), "Quit": (3240, 0, 975, 375)}
+ZOOM_LEFT = [0, 1200, 2400, 3600, 4800]
+ZOOM_TOP = [1530, 1170, 795, 435, 60]
+# The built-in picture is 320 x 240 pixels; a slot shows it at 0.75.
+SLOT_W, SLOT_H = 240, 180
+# The selection dialog: its client area and its preview check box, in twips.
+DIALOG_SIZE = (5595, 3570)
+CHECK_BOX = (180, 3120, 1575, 255)
+
+# Pictures the dialog part offers: size and coloured blocks (x, y, w, h, colour).
+PICTURES = {
+    "one.bmp": (160, 120, [(0, 0, 80, 60, (255, 255, 255)), (80, 0, 80, 60, (255, 255, 0)),
+                           (0, 60, 80, 60, (100, 100, 100)), (80, 60, 80, 60, (200, 60, 150))]),
+    "two.bmp": (200, 100, [(0, 0, 100, 100, (30, 220, 90)), (100, 0, 100, 100, (90, 40, 240))]),
+}
+
+# The part of the window the slot checks look at: the slots and teal around them.
+SLOT_AREA = (0, 0, 860, 320)
+
+
+def integer_half(v):
+    return int(round(v)) // 2 if v >= 0 else -(int(round(-v)) // 2)
+
+
+def slot_rects(i, width=SLOT_W, height=SLOT_H):
+    """The preview of slot i and its blue copy, flush right, for a preview of that size."""
+    left, top = px(ZOOM_LEFT[i]), px(ZOOM_TOP[i])
+    return {"zoom": (left, top, width, height), "col": (left + width, top, width, height)}
+
+
+def preview_rows(shot, origin, i, width=SLOT_W, height=SLOT_H):
+    """What the screen shows where slot i's preview of that size lies."""
+    ox, oy = origin
+    x, y, w, h = slot_rects(i, width, height)["zoom"]
+    return [shot.row(oy + y + dy, ox + x, ox + x + w) for dy in range(h)]
+
+
+def button_rect(name):
+    return tuple(px(v) for v in BUTTONS[name])
+
+
+BUTTON_ROW = (0, 0, max(button_rect(b)[0] + button_rect(b)[2] for b in BUTTONS),
+              max(button_rect(b)[3] for b in BUTTONS))
+
+
+class Program:
+    """One run of a copy of the executable in a folder of its own."""
+
+    def __init__(self, desk, exe, home):
+        self.desk = desk
+        self.folder = os.path.join(home, "program")
+        self.cwd = os.path.join(home, "elsewhere")  # the file must not land here
+        os.makedirs(self.folder, exist_ok=True)
+        os.makedirs(self.cwd, exist_ok=True)
+        self.exe = os.path.join(self.folder, os.path.basename(exe))
+        shutil.copy2(exe, self.exe)
+        self.proc = None
+        self.win = None
+
+    def start(self):
+        self.proc = self.desk.launch("program", [self.exe], cwd=self.cwd)
+        watch("the program", self.proc, lambda: self.desk.log("program"))
+        self.win = wait_until("the main window to be mapped", self._main_window)
+        return self.win
+
+    def _main_window(self):
+        found = self.desk.windows(TITLE, self.proc.pid)
+        return found[0] if len(found) == 1 else None
+
+    def refresh(self):
+        self.win = self.desk.geometry(self.win.wid) or self.win
+        return self.win
+
+    def origin(self):
+        return self.win.x, self.win.y
+
+    def others(self, title=TITLE):
+        """Visible windows of the program with that title, besides the main window."""
+        return [w for w in self.desk.windows(title, self.proc.pid) if w.wid != self.win.wid]
+
+    def wait_exit(self, what, timeout=10):
+        unwatch(self.proc)  # its end is what we wait for now
+        try:
+            status = self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise StepFailed(f"the program still runs {timeout} s after {what}")
+        if status != 0:
+            raise StepFailed(f"the program ended with status {status} after {what}: " + self.desk.log("program"))
+        if self.desk.windows(TITLE, self.proc.pid):
+            raise StepFailed("the main window is still shown after the program ended")
+
+
+# ---------------------------------------------------------------- checks
+
+
+def check_maximised(desk, win):
+    state = desk.prop(win.wid, "_NET_WM_STATE")
+    if "_NET_WM_STATE_MAXIMIZED_VERT" not in state or "_NET_WM_STATE_MAXIMIZED_HORZ" not in state:
+        raise StepFailed(f"the window is not maximised: {state.strip()}")
+    left, right, top, bottom = desk.frame_extents(win.wid)
+    wx, wy, ww, wh = desk.work_area()
+    want = (wx + left, wy + top, ww - left - right, wh - top - bottom)
+    got = (win.x, win.y, win.width, win.height)
+    if got != want:
+        raise StepFailed(f"client area is {got}; a maximised window on work area {(wx, wy, ww, wh)} "
+                         f"with frame {(left, right, top, bottom)} has {want}")
+    return True
+
+
+def runs_of_non_teal(shot, y, x0, x1):
+    runs, start = [], None
+    for x in range(x0, x1 + 1):
+        inside = x < x1 and shot.at(x, y) != TEAL
+        if inside and start is None:
+            start = x
+        elif not inside and start is not None:
+            runs.append((start - x0, x - x0))
+            start = None
+    return runs
+
+
+def check_buttons(shot, origin):
+    """The four buttons, to the pixel, on the teal window background."""
+    ox, oy = origin
+    spans = sorted((b[0], b[0] + b[2]) for b in map(button_rect, BUTTONS))
+    height = BUTTON_ROW[3]
+    # Below the buttons, up to the highest slot left of slot 4, only background.
+    for y in range(height + 4):
+        runs = runs_of_non_teal(shot, oy + y, ox, ox + BUTTON_ROW[2] + 4)
+        if y >= height:
+            if runs:
+                raise StepFailed(f"row {y} below the buttons is not background: {runs}")
+        elif 0 < y < height - 1:
+            if runs != spans:
+                raise StepFailed(f"row {y}: buttons span {runs}, expected {spans}")
+        elif len(runs) != len(spans) or any(not (a <= r0 and r1 <= b) for (r0, r1), (a, b) in zip(runs, spans)):
+            # The corners are rounded: the first and last rows lie within the spans.
+            raise StepFailed(f"row {y}: buttons span {runs}, expected within {spans}")
+    return True
+
+
+def button_images(shot, origin):
+    ox, oy = origin
+    out = {}
+    for name in BUTTONS:
+        x, y, w, h = button_rect(name)
+        out[name] = b"".join(shot.row(oy + yy, ox + x, ox + x + w) for yy in range(y, y + h))
+    return out
+
+
+def blue_of(row):
+    out = bytearray(len(row))
+    out[2::3] = row[2::3]
+    return bytes(out)
+
+
+def check_slots(shot, origin, order, previews):
+    """The slots stacked in order (topmost first), each blue copy above its
+    preview, on the teal background. previews[i] holds the rows slot i's
+    preview must show; its blue copy shows their blue channel with red and
+    green 0."""
+    ox, oy = origin
+    ax, ay, aw, ah = SLOT_AREA
+    expected = [bytearray(bytes(TEAL) * aw) for _ in range(ah)]
+    owner = [[None] * aw for _ in range(ah)]
+    layers = []
+    for i in order:
+        rows = previews[i]
+        rects = slot_rects(i, len(rows[0]) // 3, len(rows))
+        layers.append(("blue copy", i, rects["col"], [blue_of(r) for r in rows]))
+        layers.append(("preview", i, rects["zoom"], rows))
+    for name, i, (x, y, w, h), rows in reversed(layers):
+        for dy in range(h):
+            expected[y + dy - ay][(x - ax) * 3:(x - ax + w) * 3] = rows[dy]
+            owner[y + dy - ay][x - ax:x - ax + w] = [(name, i)] * w
+    bx, by, bw, bh = BUTTON_ROW
+    for dy in range(bh):  # the buttons are checked on their own
+        expected[by + dy - ay][(bx - ax) * 3:(bx - ax + bw) * 3] = shot.row(oy + by + dy, ox + bx, ox + bx + bw)
+
+    bad = []
+    for dy in range(ah):
+        actual = shot.row(oy + ay + dy, ox + ax, ox + ax + aw)
+        if actual == expected[dy]:
+            continue
+        for dx in range(aw):
+            a = actual[dx * 3:dx * 3 + 3]
+            e = expected[dy][dx * 3:dx * 3 + 3]
+            if a != e:
+                bad.append((ax + dx, ay + dy, tuple(a), tuple(e), owner[dy][dx]))
+    if bad:
+        sample = "; ".join(f"({x},{y}) is {a}, expected {e} of {o[0] + ' ' + str(o[1]) if o else 'background'}"
+                           for x, y, a, e, o in bad[:4])
+        raise StepFailed(f"{len(bad)} pixels differ from slots stacked {order}: {sample}")
+    return True
+
+
+def check_built_in_picture(rows):
+    """The built-in picture is a green marbled texture."""
+    n = r = g = b = green_first = 0
+    colours = set()
+    for row in rows:
+        for i in range(0, len(row), 3):
+            pr, pg, pb = row[i], row[i + 1], row[i + 2]
+            r, g, b, n = r + pr, g + pg, b + pb, n + 1
+            green_first += pg > pr and pg > pb
+            colours.add((pr, pg, pb))
+    r, g, b = r / n, g / n, b / n
+    if not (g > r + 30 and g > b + 30 and green_first > n / 2 and len(colours) > 200):
+        raise StepFailed(f"the preview does not show the green built-in picture: mean RGB ({r:.0f}, {g:.0f}, "
+                         f"{b:.0f}), green strongest in {green_first} of {n}, {len(colours)} colours")
+
+
+def picture_colour(blocks, x, y):
+    for bx, by, bw, bh, colour in blocks:
+        if bx <= x < bx + bw and by <= y < by + bh:
+            return colour
+    raise AssertionError((x, y))
+
+
+def make_picture(path, name):
+    width, height, blocks = PICTURES[name]
+    write_bmp(path, width, height, lambda x, y: picture_colour(blocks, x, y))
+
+
+def preview_size(name):
+    # 0.75 of the picture, in whole pixels (the test pictures scale exactly).
+    width, height, _ = PICTURES[name]
+    return width * 3 // 4, height * 3 // 4
+
+
+def check_preview_of(rows, name):
+    """rows show picture name at 0.75: every pixel away from a colour edge has
+    the colour of its block (how edges are resampled is the program's choice)."""
+    width, height, blocks = PICTURES[name]
+    bad = []
+    for y, row in enumerate(rows):
+        for x in range(len(row) // 3):
+            sx, sy = (x + 0.5) / 0.75, (y + 0.5) / 0.75
+            around = {picture_colour(blocks, min(max(int(sx + dx), 0), width - 1), min(max(int(sy + dy), 0), height - 1))
+                      for dx in (-1.5, 1.5) for dy in (-1.5, 1.5)}
+            if len(around) == 1 and tuple(row[x * 3:x * 3 + 3]) != next(iter(around)):
+                bad.append((x, y, tuple(row[x * 3:x * 3 + 3]), next(iter(around))))
+    if bad:
+        raise StepFailed(f"slot preview does not show {name}: {len(bad)} pixels differ, first at {bad[0][:2]}: "
+                         f"{bad[0][2]}, expected {bad[0][3]}")
+
+
+def canvas_region(desk, origin):
+    """The canvas as seen: the client area below and beside the buttons."""
+    ox, oy = origin
+    return ox, oy, desk.screen[0] - ox, desk.screen[1] - oy
+
+
+def canvas_stats(shot, desk, origin):
+    """Counts canvas pixels (outside the button row) that are desktop teal,
+    blue copy (red = green = 0) or anything else."""
+    ox, oy, w, h = canvas_region(desk, origin)
+    teal = blue = other = 0
+    bx, by, bw, bh = BUTTON_ROW
+    for y in range(h):
+        x0 = bw if y < bh else 0
+        row = shot.row(oy + y, ox + x0, ox + w)
+        for r, g, b in zip(row[0::3], row[1::3], row[2::3]):
+            if r == 0 and g == 0:
+                blue += 1
+            elif r == 0 and g == 128 and b == 128:
+                teal += 1
+            else:
+                other += 1
+    return teal, blue, other
+
+
+def check_canvas_only(shot, desk, origin):
+    teal, blue, other = canvas_stats(shot, desk, origin)
+    if other:
+        raise StepFailed(f"{other} pixels of the client area are neither desktop teal nor blue copy")
+    return teal, blue
+
+
+def canvas_changed(a, b, desk, origin):
+    ox, oy, w, h = canvas_region(desk, origin)
+    return any(a.row(oy + y, ox, ox + w) != b.row(oy + y, ox, ox + w) for y in range(BUTTON_ROW[3], h))
+
+
+# ---------------------------------------------------------------- steps
+
+
+class Road:
+    def __init__(self, args):
+        self.args = args
+        self.desk = None
+        self.home = None
+        self.failed_step = None
+
+    @contextlib.contextmanager
+    def step(self, name):
+        print(f"--- {name}", flush=True)
+        started = time.monotonic()
+        try:
+            yield
+        except Exception as e:
+            self.failed_step = name
+            print(f"FAILED: {name}: {e}", flush=True)
+            if not isinstance(e, StepFailed):
+                traceback.print_exc()
+            self.keep_evidence(name)
+            raise
+        print(f"    ok ({time.monotonic() - started:.1f} s)", flush=True)
+
+    def keep_evidence(self, name):
+        if not self.desk or not self.desk.env:
+            return
+        slug = "failed-" + "".join(c if c.isalnum() else "-" for c in name).strip("-")
+        try:
+            print(f"    screenshot: {self.desk.keep(self.desk.shot(), slug)}", flush=True)
+        except Exception as e:  # the evidence must not hide the failure
+            print(f"    no screenshot: {e}", flush=True)
+        for log in ("program", "openbox", "xvfb"):
+            text = self.desk.log(log)
+            if text.strip():
+                print(f"    {log} log:\n" + "\n".join("      " + line for line in text.splitlines()[-30:]))
+
+    def keep(self, shot, name):
+        if self.args.keep_all:
+            self.desk.keep(shot, name)
+
+    def run(self):
+        shutil.rmtree(self.args.artifacts, ignore_errors=True)
+        self.home = tempfile.mkdtemp(prefix="tessaly-e2e-")
+        self.desk = Desktop(self.args.artifacts)
+        try:
+            with self.step("X server and window manager"):
+                self.desk.start()
+            getattr(self, "part_" + self.args.part)()
+        finally:
+            self.desk.close()
+            shutil.rmtree(self.home, ignore_errors=True)
+
+    def new_program(self, name):
+        return Program(self.desk, self.args.exe, os.path.join(self.home, name))
+
+    # 1
+    def start_up(self, prog):
+        with self.step("1 start-up: maximised window titled Tessaly Dudez, buttons and slots in place"):
+            win = prog.start()
+            if self.desk.title(win.wid) != TITLE:
+                raise StepFailed(f"title is {self.desk.title(win.wid)!r}")
+            wait_until("the window to be maximised", lambda: check_maximised(self.desk, prog.refresh()))
+            self.desk.park_pointer()
+
+            def start_view():
+                shot = self.desk.shot()
+                # Slot 4 lies on top, its preview wholly visible: every preview must look like it.
+                built_in = preview_rows(shot, prog.origin(), 4)
+                check_built_in_picture(built_in)
+                check_buttons(shot, prog.origin())
+                check_slots(shot, prog.origin(), [4, 3, 2, 1, 0], [built_in] * 5)
+                return shot
+
+            shot = wait_until("the buttons and the five slots", start_view)
+            self.keep(shot, "start-up")
+            self.built_in = preview_rows(shot, prog.origin(), 4)
+            return shot
+
+    def look_at_slots(self, prog, order, previews=None):
+        shot = self.desk.shot()
+        check_buttons(shot, prog.origin())
+        check_slots(shot, prog.origin(), order, previews or [self.built_in] * 5)
+        return shot
+
+    # 2
+    def left_click_slot0(self, prog):
+        with self.step("2 a left click on slot 0's visible part brings it to the front"):
+            ox, oy = prog.origin()
+            zx, zy, _, _ = slot_rects(0)["zoom"]
+            # Left of slot 1 (Left 80), slot 0's preview is uncovered.
+            self.desk.click(ox + zx + 40, oy + zy + 150)
+            self.desk.park_pointer()
+            wait_until("slot 0 above the others", lambda: self.look_at_slots(prog, [0, 4, 3, 2, 1]))
+            if prog.others():
+                raise StepFailed("a left click opened a window")
+
+    # 4
+    def tiling(self, prog, start_shot):
+        with self.step("4 Alt+T: slots vanish, blue copies scatter over teal, buttons do not react"):
+            origin = prog.origin()
+            enabled_buttons = button_images(start_shot, origin)
+            self.desk.key(prog.win, "alt+t")
+            self.tiling_started = time.monotonic()
+            first = wait_until("the canvas to show blue copies",
+                               lambda: (lambda s: check_canvas_only(s, self.desk, origin)[1] > 0 and s)(
+                                   self.desk.shot()))
+            self.check_slots_gone(first, start_shot, origin)
+            self.wait_canvas_change(first, origin)
+            shot = self.desk.shot()
+            disabled = button_images(shot, origin)
+            for name in BUTTONS:
+                if disabled[name] == enabled_buttons[name]:
+                    raise StepFailed(f"the {name} button does not look disabled while the tiling runs")
+            # Neither the buttons nor their access keys act while the run goes on.
+            ox, oy = origin
+            for name in BUTTONS:
+                x, y, w, h = button_rect(name)
+                self.desk.click(ox + x + w // 2, oy + y + h // 2)
+            self.desk.park_pointer()
+            for keys in ("alt+f", "alt+s", "alt+t", "alt+q"):
+                self.desk.key(prog.win, keys)
+            last = self.wait_canvas_change(shot, origin)
+            last = self.wait_canvas_change(last, origin)
+            if prog.proc.poll() is not None:
+                raise StepFailed("Alt+Q ended the program while the buttons were disabled")
+            if prog.others():
+                raise StepFailed("an access key opened a window while the buttons were disabled")
+            _, blue = check_canvas_only(last, self.desk, origin)
+            self.check_slots_gone(last, start_shot, origin)
+            if not blue > check_canvas_only(first, self.desk, origin)[1]:
+                raise StepFailed("the blue copies do not spread over the canvas")
+            self.keep(last, "tiling")
+
+        with self.step("4 a click on the canvas stops the tiling; slot 4's copy appears centred"):
+            ox, oy = origin
+            w, h = self.desk.screen
+            # Well away from the buttons and from the centre.
+            self.desk.click(ox + (w - ox) * 3 // 4, oy + (h - oy) * 3 // 4)
+            self.desk.park_pointer()
+            sx, sy, _, _ = slot_rects(4)["zoom"]
+            copy = [blue_of(start_shot.row(oy + sy + dy, ox + sx, ox + sx + SLOT_W)) for dy in range(SLOT_H)]
+            cx = ox + integer_half(w * 15 - SLOT_W * 15) // 15
+            cy = oy + integer_half(h * 15 - SLOT_H * 15) // 15
+
+            def centred():
+                shot = self.desk.shot()
+                if all(shot.row(cy + dy, cx, cx + SLOT_W) == copy[dy] for dy in range(SLOT_H)):
+                    return shot
+                raise StepFailed(f"no copy of slot 4 at ({cx - ox}, {cy - oy}) of the client area "
+                                 f"{time.monotonic() - self.tiling_started:.0f} s after Alt+T (unclicked, a run "
+                                 f"ends by itself after 1000 pictures)")
+
+            wait_until("the centred copy", centred)
+            # Nothing is painted after the finishing picture.
+            stopped = self.desk.shot()
+            time.sleep(0.5)
+            again = self.desk.shot()
+            if canvas_changed(stopped, again, self.desk, origin):
+                raise StepFailed("the canvas still changes after the centred copy")
+            check_canvas_only(again, self.desk, origin)
+            self.check_slots_gone(again, start_shot, origin)
+            if button_images(again, origin) == button_images(shot, origin):
+                raise StepFailed("the buttons still look disabled after the click")
+            self.keep(again, "stopped")
+            return again
+
+    def check_slots_gone(self, shot, start_shot, origin):
+        ox, oy = origin
+        for i in range(5):
+            for kind, (x, y, w, h) in slot_rects(i).items():
+                if all(shot.row(oy + yy, ox + x, ox + x + w) == start_shot.row(oy + yy, ox + x, ox + x + w)
+                       for yy in range(y + h - 20, y + h)):
+                    raise StepFailed(f"the {kind} of slot {i} is still shown on the canvas")
+
+    def wait_canvas_change(self, before, origin):
+        def changed():
+            shot = self.desk.shot()
+            return shot if canvas_changed(before, shot, self.desk, origin) else None
+
+        return wait_until("the tiling to paint more", changed, timeout=15)
+
+    # 5
+    def save(self, prog, canvas_shot, order):
+        with self.step("5 Alt+S: a message titled Tessaly Dudez; Enter closes it; slot view back"):
+            origin = prog.origin()
+            self.desk.key(prog.win, "alt+s")
+            box = wait_until("the message window", lambda: (lambda o: o[0] if len(o) == 1 else None)(prog.others()))
+            if box.width >= prog.win.width or box.height >= prog.win.height:
+                raise StepFailed(f"the message window is as large as the main window: {box}")
+            self.keep(self.desk.shot(), "saved-message")
+            self.desk.key(box, "Return")
+            wait_until("the message window to close", lambda: not prog.others())
+            wait_until("the slot view", lambda: self.look_at_slots(prog, order))
+
+        with self.step("5 Tessaly.bmp beside the program: screen-sized, the canvas as it was seen"):
+            path = os.path.join(prog.folder, "Tessaly.bmp")
+            if not os.path.exists(path):
+                found = [os.path.join(d, f) for d, _, fs in os.walk(self.home) for f in fs if f == "Tessaly.bmp"]
+                raise StepFailed(f"no {path}; found {found}")
+            if os.path.exists(os.path.join(prog.cwd, "Tessaly.bmp")):
+                raise StepFailed("Tessaly.bmp was also written to the working folder")
+            image = read_bmp(path)
+            if (image.width, image.height) != self.desk.screen:
+                raise StepFailed(f"Tessaly.bmp is {image.width} x {image.height}, the screen {self.desk.screen}")
+            ox, oy, w, h = canvas_region(self.desk, origin)
+            bad = 0
+            first = None
+            for y in range(h):
+                x0 = BUTTON_ROW[2] if y < BUTTON_ROW[3] else 0  # the buttons lie above the canvas
+                if image.row(y, x0, w) != canvas_shot.row(oy + y, ox + x0, ox + w):
+                    for x in range(x0, w):
+                        if image.at(x, y) != canvas_shot.at(ox + x, oy + y):
+                            bad += 1
+                            first = first or (x, y, image.at(x, y), canvas_shot.at(ox + x, oy + y))
+            if bad:
+                self.desk.keep(image, "saved-file")
+                self.desk.keep(canvas_shot, "canvas-seen")
+                raise StepFailed(f"{bad} pixels of Tessaly.bmp differ from the canvas seen; first at {first[:2]}: "
+                                 f"file {first[2]}, screen {first[3]}")
+            # Below the client area the file holds canvas too: teal and blue copies only.
+            for y in range(h, image.height):
+                row = image.row(y, 0, image.width)
+                for r, g, b in zip(row[0::3], row[1::3], row[2::3]):
+                    if not (r == 0 and (g == 0 or (g, b) == (128, 128))):
+                        raise StepFailed(f"row {y} of Tessaly.bmp, below the visible canvas, has ({r}, {g}, {b})")
+
+    # 6
+    def quit_by_key(self, prog):
+        with self.step("6 Alt+Q ends the program with status 0"):
+            self.desk.key(prog.win, "alt+q")
+            prog.wait_exit("Alt+Q", timeout=5)
+
+    def close_by_button(self, prog, what):
+        with self.step(f"6 the window's close button ends the program {what}"):
+            x, y = self.desk.close_button(prog.refresh())
+            self.desk.click(x, y)
+            prog.wait_exit("a click on the close button", timeout=5)
+
+    # 3
+    def open_dialog(self, prog, slot):
+        ox, oy = prog.origin()
+        x, y, w, h = slot_rects(slot)["zoom"]
+        # The left part of the preview is uncovered whatever the stacking.
+        self.desk.click(ox + x + 40, oy + y + h - 30, button=3)
+        caption = f"画像 {slot + 1}の選択"
+        dialog = wait_until(f"a window titled {caption}",
+                            lambda: (lambda found: found[0] if len(found) == 1 else None)(prog.others(caption)))
+        self.desk.park_pointer()
+        return dialog
+
+    def check_dialog_place(self, dialog, slot):
+        left, right, top, bottom = self.desk.frame_extents(dialog.wid)
+        size = tuple(px(v) for v in DIALOG_SIZE)
+        if (dialog.width, dialog.height) != size:
+            raise StepFailed(f"the dialog's client area is {dialog.width} x {dialog.height}, expected {size}")
+        x, y, _, _ = slot_rects(slot)["zoom"]
+        if (dialog.x - left, dialog.y - top) != (x, y):
+            raise StepFailed(f"the dialog's window lies at ({dialog.x - left}, {dialog.y - top}) of the screen, "
+                             f"expected the preview's place in the client area, ({x}, {y})")
+
+    def drag_dialog_away(self, dialog):
+        """A person moves the dialog off the slots by its title bar."""
+        self.desk.focus(dialog)  # managed and framed by now
+        left, right, top, bottom = self.desk.frame_extents(dialog.wid)
+        to = (SLOT_AREA[2] + 40 + 60, SLOT_AREA[3] + 120)
+
+        def moved():
+            now = self.desk.geometry(dialog.wid)
+            return now if now and now.x > SLOT_AREA[2] and now.y > SLOT_AREA[3] else None
+
+        for attempt in range(3):
+            grab = (dialog.x + 60, dialog.y - top // 2 - 1)
+            self.desk.run(["xdotool", "mousemove", "--sync", *map(str, grab), "mousedown", "1", "sleep", "0.1",
+                           "mousemove", "--sync", str(grab[0] + 10), str(grab[1] + 10), "sleep", "0.1",
+                           "mousemove", "--sync", *map(str, to), "sleep", "0.1", "mouseup", "1"])
+            self.desk.park_pointer()
+            try:
+                return wait_until("the dialog to move off the slots", moved, timeout=5)
+            except StepFailed:
+                if attempt == 2:
+                    raise
+                print("    the drag did not move the dialog; once more", flush=True)
+                dialog = self.desk.geometry(dialog.wid) or dialog
+
+    def check_box_look(self, shot, dialog):
+        # The tick box itself, left of the caption (the caption may carry a focus frame).
+        x, y, w, h = (px(v) for v in CHECK_BOX)
+        return b"".join(shot.row(dialog.y + y + dy, dialog.x + x, dialog.x + x + h) for dy in range(h))
+
+    def look_at_slot2(self, prog, name):
+        """Slot 2 on top showing picture name (None: the built-in one)."""
+        shot = self.desk.shot()
+        previews = [self.built_in] * 5
+        if name:
+            rows = preview_rows(shot, prog.origin(), 2, *preview_size(name))
+            check_preview_of(rows, name)
+            previews[2] = rows
+        check_buttons(shot, prog.origin())
+        check_slots(shot, prog.origin(), [2, 4, 3, 1, 0], previews)
+        return shot
+
+    def part_dialog(self):
+        prog = self.new_program("dialog")
+        pictures = os.path.join(prog.folder, "pictures")
+        os.makedirs(pictures)
+        for name in PICTURES:
+            make_picture(os.path.join(pictures, name), name)
+        with open(os.path.join(pictures, "notes.txt"), "w") as f:
+            f.write("not a picture\n")
+        self.start_up(prog)
+
+        with self.step("3 a right click on slot 2 opens 画像 3の選択 at the preview's place"):
+            dialog = self.open_dialog(prog, 2)
+            self.check_dialog_place(dialog, 2)
+            self.keep(self.desk.shot(), "dialog")
+            dialog = self.drag_dialog_away(dialog)
+            wait_until("slot 2 on top", lambda: self.look_at_slot2(prog, None))
+
+        with self.step("3 a click ticks プレビュー; the main window meanwhile takes no click"):
+            self.desk.focus(dialog)
+            unticked = self.check_box_look(self.desk.shot(), dialog)
+            # A click on slot 0 first: it must change nothing. Once the tick shows, the
+            # program has handled that earlier click too.
+            ox, oy = prog.origin()
+            x, y, _, h = slot_rects(0)["zoom"]
+            self.desk.click(ox + x + 40, oy + y + h - 30)
+            x, y, w, h = (px(v) for v in CHECK_BOX)
+            self.desk.click(dialog.x + x + h // 2, dialog.y + y + h // 2)
+            self.desk.park_pointer()
+            ticked = wait_until("the box to look ticked", lambda: (lambda look: look != unticked and look)(
+                self.check_box_look(self.desk.shot(), dialog)))
+            if not prog.others("画像 3の選択"):
+                raise StepFailed("the dialog is gone (or hidden) after a click on the main window")
+            # Ticking with no file selected loads nothing.
+            self.look_at_slot2(prog, None)
+
+        with self.step("3 a file chosen with the keyboard shows in slot 2 at once"):
+            # Back from the box to the folder list, down to the suite's folder, open it;
+            # on to the file list, down to its first picture.
+            self.desk.key(dialog, "shift+Tab")
+            self.desk.key(dialog, "shift+Tab")
+            self.desk.key(dialog, "Down")
+            self.desk.key(dialog, "Return")
+            self.desk.key(dialog, "Tab")
+            self.desk.key(dialog, "Down")
+            shot = wait_until("slot 2 to show one.bmp", lambda: self.look_at_slot2(prog, "one.bmp"))
+            self.keep(shot, "dialog-preview")
+
+        with self.step("3 Esc cancels: the dialog closes and slot 2 shows its old picture again"):
+            self.desk.key(dialog, "Escape")
+            wait_until("the dialog to close", lambda: not prog.others("画像 3の選択"))
+            wait_until("the built-in picture back in slot 2", lambda: self.look_at_slot2(prog, None))
+
+        with self.step("3 a second opening remembers the folder and the ticked box"):
+            dialog = self.open_dialog(prog, 2)
+            self.check_dialog_place(dialog, 2)
+            look = wait_until("the box to be drawn", lambda: (lambda look: look != unticked and look)(
+                self.check_box_look(self.desk.shot(), dialog)))
+            if look != ticked:
+                raise StepFailed("the preview box does not look ticked at the second opening")
+            dialog = self.drag_dialog_away(dialog)
+            # The first file of the remembered folder comes in at once.
+            self.desk.key(dialog, "Tab")
+            self.desk.key(dialog, "Tab")
+            self.desk.key(dialog, "Down")
+            wait_until("slot 2 to show one.bmp", lambda: self.look_at_slot2(prog, "one.bmp"))
+            self.desk.key(dialog, "Down")
+            wait_until("slot 2 to show two.bmp", lambda: self.look_at_slot2(prog, "two.bmp"))
+
+        with self.step("3 Enter presses OK: the dialog closes and slot 2 keeps the chosen file"):
+            self.desk.key(dialog, "Return")
+            wait_until("the dialog to close", lambda: not prog.others("画像 3の選択"))
+            shot = wait_until("slot 2 to keep two.bmp", lambda: self.look_at_slot2(prog, "two.bmp"))
+            self.keep(shot, "dialog-ok")
+
+        self.quit_by_key(prog)
+
+    # ------------------------------------------------------------ parts
+
+    def part_road(self):
+        prog = self.new_program("road")
+        start_shot = self.start_up(prog)
+        self.left_click_slot0(prog)
+        canvas = self.tiling(prog, start_shot)
+        self.save(prog, canvas, [0, 4, 3, 2, 1])
+        self.quit_by_key(prog)
+
+    def part_close(self):
+        prog = self.new_program("close-idle")
+        self.start_up(prog)
+        self.close_by_button(prog, "in the slot view")
+
+        prog = self.new_program("close-tiling")
+        start_shot = self.start_up(prog)
+        with self.step("6 a tiling run is under way"):
+            origin = prog.origin()
+            self.desk.key(prog.win, "alt+t")
+            first = wait_until("the canvas to show blue copies",
+                               lambda: (lambda s: check_canvas_only(s, self.desk, origin)[1] > 0 and s)(
+                                   self.desk.shot()))
+            self.check_slots_gone(first, start_shot, origin)
+            self.wait_canvas_change(first, origin)
+        self.close_by_button(prog, "in the middle of a tiling run")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--artifacts", required=True)
+    parser.add_argument("--part", choices=["road", "dialog", "close"], default="road")
+    parser.add_argument("--keep-all", action="store_true", help="keep screenshots of passed steps too")
+    args = parser.parse_args()
+    # A CTest time-out sends SIGTERM: clean up as after a failed step.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
+    road = Road(args)
+    try:
+        road.run()
+    except Exception:
+        print(f"e2e {args.part}: failed at step '{road.failed_step}'; screenshots in {args.artifacts}")
+        return 1
+    print(f"e2e {args.part}: all steps passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

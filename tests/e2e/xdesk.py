@@ -1,0 +1,386 @@
+"""A private X desktop for driving the real program: Xvfb, openbox, xdotool,
+screenshots, and the waiting that makes it all work on a loaded machine.
+
+Only the standard library and the command-line tools of xvfb, openbox,
+xdotool, x11-utils and imagemagick are used."""
+
+import ctypes
+import os
+import re
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import tempfile
+import time
+import zlib
+
+TWIPS_PER_PIXEL = 15
+TEAL = (0, 128, 128)
+
+# A waiting step gives up after this; generous, since CI machines run the
+# whole test suite in parallel with us.
+DEFAULT_TIMEOUT = 30.0
+
+
+class StepFailed(Exception):
+    pass
+
+
+class ProcessEnded(StepFailed):
+    """A watched process ended: no waiting can help any more."""
+
+
+# Processes whose end fails any wait at once: (name, Popen, log reader).
+_watched = []
+
+
+def watch(name, proc, log=lambda: ""):
+    _watched.append((name, proc, log))
+
+
+def unwatch(proc):
+    _watched[:] = [w for w in _watched if w[1] is not proc]
+
+
+def _check_watched():
+    for name, proc, log in _watched:
+        if proc.poll() is not None:
+            raise ProcessEnded(f"{name} ended with status {proc.returncode}: {log().strip()}")
+
+
+def px(twips):
+    """Twips of the window design to whole pixels."""
+    value = twips / TWIPS_PER_PIXEL
+    assert value == int(value), twips
+    return int(value)
+
+
+def _die_with_parent():
+    # If the driver is killed (a CTest timeout), nothing it started outlives it.
+    try:
+        libc = ctypes.CDLL("libc.so.6", use_errno=True)
+        libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+    except OSError:
+        pass
+
+
+def wait_until(what, condition, timeout=DEFAULT_TIMEOUT, interval=0.05):
+    """Polls condition() until it gives a true value, which is returned.
+    condition may raise StepFailed to report why it is not yet met; the last
+    reason is given when time runs out."""
+    deadline = time.monotonic() + timeout
+    reason = ""
+    while True:
+        _check_watched()
+        try:
+            result = condition()
+            if result:
+                return result
+        except ProcessEnded:
+            raise
+        except StepFailed as e:
+            reason = str(e)
+        if time.monotonic() > deadline:
+            raise StepFailed(f"timed out after {timeout:.0f} s waiting for {what}" + (f": {reason}" if reason else ""))
+        time.sleep(interval)
+
+
+class Shot:
+    """One screenshot of the whole screen, 8-bit RGB."""
+
+    def __init__(self, width, height, data):
+        self.width, self.height, self.data = width, height, data
+
+    def at(self, x, y):
+        i = (y * self.width + x) * 3
+        return (self.data[i], self.data[i + 1], self.data[i + 2])
+
+    def row(self, y, x0, x1):
+        return self.data[(y * self.width + x0) * 3:(y * self.width + x1) * 3]
+
+    def crop_equal(self, other, x, y, w, h):
+        return all(self.row(yy, x, x + w) == other.row(yy, x, x + w) for yy in range(y, y + h))
+
+    def save_png(self, path):
+        raw = bytearray()
+        stride = self.width * 3
+        for y in range(self.height):
+            raw.append(0)
+            raw += self.data[y * stride:(y + 1) * stride]
+
+        def chunk(kind, body):
+            return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+
+        with open(path, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n")
+            f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)))
+            f.write(chunk(b"IDAT", zlib.compress(bytes(raw), 6)))
+            f.write(chunk(b"IEND", b""))
+
+
+def parse_ppm(blob):
+    # P6, width height, maxval 255, one whitespace, then the pixels; no comments from import.
+    fields = []
+    pos = 0
+    while len(fields) < 4:
+        while blob[pos:pos + 1].isspace():
+            pos += 1
+        start = pos
+        while not blob[pos:pos + 1].isspace():
+            pos += 1
+        fields.append(blob[start:pos])
+    pos += 1
+    if fields[0] != b"P6" or fields[3] != b"255":
+        raise StepFailed(f"unexpected screenshot format {fields}")
+    width, height = int(fields[1]), int(fields[2])
+    data = blob[pos:pos + width * height * 3]
+    if len(data) != width * height * 3:
+        raise StepFailed("short screenshot")
+    return Shot(width, height, data)
+
+
+def read_bmp(path):
+    """Decodes an uncompressed 24- or 32-bit Windows bitmap to a Shot."""
+    with open(path, "rb") as f:
+        blob = f.read()
+    if blob[:2] != b"BM" or len(blob) < 54:
+        raise StepFailed(f"{path} is not a Windows bitmap")
+    offset = struct.unpack_from("<I", blob, 10)[0]
+    header_size, width, height, planes, bits, compression = struct.unpack_from("<IiiHHI", blob, 14)
+    if bits not in (24, 32) or compression not in (0, 3) or planes != 1:
+        raise StepFailed(f"{path}: unsupported bitmap ({bits} bits, compression {compression})")
+    bottom_up = height > 0
+    height = abs(height)
+    step = bits // 8
+    stride = (width * step + 3) // 4 * 4
+    if len(blob) < offset + stride * height:
+        raise StepFailed(f"{path} is truncated: {len(blob)} bytes for {width} x {height}")
+    out = bytearray(width * height * 3)
+    for y in range(height):
+        src_y = height - 1 - y if bottom_up else y
+        row = blob[offset + src_y * stride: offset + src_y * stride + width * step]
+        dst = y * width * 3
+        out[dst + 0:dst + width * 3:3] = row[2::step]
+        out[dst + 1:dst + width * 3:3] = row[1::step]
+        out[dst + 2:dst + width * 3:3] = row[0::step]
+    return Shot(width, height, bytes(out))
+
+
+class Window:
+    def __init__(self, wid, x, y, width, height):
+        self.wid, self.x, self.y, self.width, self.height = wid, x, y, width, height
+
+    def __repr__(self):
+        return f"window {self.wid} {self.width}x{self.height}+{self.x}+{self.y}"
+
+
+class Desktop:
+    """Xvfb with openbox on a free display; every process started through it
+    is ended by close(), also after a failure."""
+
+    def __init__(self, artifacts, width=1280, height=1024):
+        self.artifacts = artifacts
+        self.screen = (width, height)
+        self.procs = []
+        self.env = None
+        self.display = None
+        self.logdir = tempfile.mkdtemp(prefix="tessaly-e2e-logs-")
+        self.shot_count = 0
+
+    # --- processes ---
+
+    def _spawn(self, name, argv, **kw):
+        log = open(os.path.join(self.logdir, name + ".log"), "ab")
+        proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                                start_new_session=True, preexec_fn=_die_with_parent, **kw)
+        log.close()
+        self.procs.append(proc)
+        return proc
+
+    def start(self):
+        if not shutil.which("Xvfb"):
+            raise StepFailed("Xvfb is not installed (scripts/setup installs it)")
+        read_end, write_end = os.pipe()
+        w, h = self.screen
+        xvfb = self._spawn("xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{w}x{h}x24",
+                             "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,))
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + DEFAULT_TIMEOUT
+        while not number.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            ready, _, _ = select.select([read_end], [], [], max(left, 0))
+            if not ready:
+                raise StepFailed("Xvfb did not report a display number")
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                raise StepFailed("Xvfb ended before reporting a display: " + self.log("xvfb"))
+            number += chunk
+        os.close(read_end)
+        watch("Xvfb", xvfb, lambda: self.log("xvfb"))
+        self.display = ":" + number.decode().strip()
+        # The program gets the ordinary environment and a display; nothing of Qt's.
+        self.env = {k: v for k, v in os.environ.items() if not k.startswith("QT_")}
+        self.env["DISPLAY"] = self.display
+        watch("openbox", self._spawn("openbox", ["openbox", "--sm-disable"], env=self.env), lambda: self.log("openbox"))
+        wait_until("openbox to manage the screen", lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in
+                   self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False))
+        root = self.run(["xwininfo", "-root"])
+        size = (int(re.search(r"Width: (\d+)", root).group(1)), int(re.search(r"Height: (\d+)", root).group(1)))
+        if size != self.screen:
+            raise StepFailed(f"screen is {size}, asked for {self.screen}")
+
+    def launch(self, name, argv, cwd):
+        return self._spawn(name, argv, cwd=cwd, env=self.env)
+
+    def log(self, name):
+        try:
+            with open(os.path.join(self.logdir, name + ".log"), errors="replace") as f:
+                return f.read()[-4000:]
+        except OSError:
+            return ""
+
+    def close(self):
+        for proc in self.procs:
+            unwatch(proc)
+        for proc in reversed(self.procs):
+            if proc.poll() is None:
+                try:
+                    os.killpg(proc.pid, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+        for proc in reversed(self.procs):
+            try:
+                proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                try:
+                    os.killpg(proc.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+                proc.wait()
+        self.procs = []
+        shutil.rmtree(self.logdir, ignore_errors=True)
+
+    def run(self, argv, check=True, timeout=DEFAULT_TIMEOUT):
+        result = subprocess.run(argv, env=self.env, capture_output=True, timeout=timeout)
+        if check and result.returncode != 0:
+            raise StepFailed(f"{' '.join(argv)} failed: {result.stderr.decode(errors='replace').strip()}")
+        return result.stdout.decode(errors="replace")
+
+    # --- looking ---
+
+    def shot(self):
+        blob = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.env,
+                              capture_output=True, timeout=DEFAULT_TIMEOUT, check=True).stdout
+        return parse_ppm(blob)
+
+    def keep(self, shot, name):
+        os.makedirs(self.artifacts, exist_ok=True)
+        self.shot_count += 1
+        path = os.path.join(self.artifacts, f"{self.shot_count:02d}-{name}.png")
+        shot.save_png(path)
+        return path
+
+    def windows(self, name, pid=None):
+        """Visible top-level windows titled exactly name (of process pid)."""
+        pattern = "^" + re.sub(r"([.\[\](){}*+?|^$\\])", r"\\\1", name) + "$"
+        out = self.run(["xdotool", "search", "--onlyvisible", "--name", pattern], check=False)
+        found = []
+        for wid in out.split():
+            if pid is not None:
+                prop = self.run(["xprop", "-id", wid, "_NET_WM_PID"], check=False)
+                m = re.search(r"= (\d+)", prop)
+                if not m or int(m.group(1)) != pid:
+                    continue
+            found.append(self.geometry(wid))
+        return [w for w in found if w]
+
+    def geometry(self, wid):
+        info = self.run(["xwininfo", "-id", str(wid)], check=False)
+        if "IsViewable" not in info:
+            return None
+
+        def field(label):
+            return int(re.search(label + r":\s+(-?\d+)", info).group(1))
+
+        return Window(str(wid), field("Absolute upper-left X"), field("Absolute upper-left Y"),
+                      field("Width"), field("Height"))
+
+    def title(self, wid):
+        result = subprocess.run(["xdotool", "getwindowname", str(wid)], env=self.env, capture_output=True,
+                                timeout=DEFAULT_TIMEOUT)
+        return result.stdout.decode("utf-8", errors="replace").rstrip("\n")
+
+    def prop(self, wid, name):
+        return self.run(["xprop", "-id", str(wid), name], check=False)
+
+    def frame_extents(self, wid):
+        m = re.search(r"= (\d+), (\d+), (\d+), (\d+)", self.prop(wid, "_NET_FRAME_EXTENTS"))
+        if not m:
+            raise StepFailed("the window manager gave the window no frame")
+        return tuple(int(v) for v in m.groups())  # left, right, top, bottom
+
+    def work_area(self):
+        m = re.search(r"= (\d+), (\d+), (\d+), (\d+)", self.run(["xprop", "-root", "_NET_WORKAREA"]))
+        return tuple(int(v) for v in m.groups())
+
+    def active_window(self):
+        return self.run(["xdotool", "getactivewindow"], check=False).strip()
+
+    def close_button(self, window):
+        """Centre of the title bar's rightmost button (openbox: close) of window's frame."""
+        tree = self.run(["xwininfo", "-id", window.wid, "-children"])
+        frame = re.search(r"Parent window id: (0x[0-9a-f]+)", tree).group(1)
+        best = None
+        for m in re.finditer(r"(0x[0-9a-f]+) .*?\s(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)",
+                             self.run(["xwininfo", "-id", frame, "-tree"])):
+            w, h, x, y = (int(v) for v in m.groups()[1:])
+            # Title bar buttons: small squares above the client area.
+            if w == h and 8 <= w <= 32 and y + h <= window.y and (best is None or x > best[0]):
+                best = (x, y, w)
+        if best is None:
+            raise StepFailed("found no close button on the window frame")
+        x, y, w = best
+        return x + w // 2, y + w // 2
+
+    # --- acting ---
+
+    def click(self, x, y, button=1):
+        self.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", str(button)])
+
+    def park_pointer(self):
+        # Out of the way of everything we look at.
+        self.run(["xdotool", "mousemove", "--sync", str(self.screen[0] - 1), str(self.screen[1] - 1)])
+
+    def focus(self, window):
+        def focused():
+            if self.active_window() == window.wid:
+                return True
+            self.run(["xdotool", "windowactivate", window.wid], check=False)
+            return False
+
+        wait_until(f"{window} to have the focus", focused, timeout=10, interval=0.2)
+
+    def key(self, window, keys):
+        """Keys go to the focused window: make sure it is window."""
+        self.focus(window)
+        self.run(["xdotool", "key", "--clearmodifiers", keys])
+
+
+def write_bmp(path, width, height, colour_at):
+    """Writes a 24-bit bottom-up Windows bitmap; colour_at(x, y) gives (r, g, b)."""
+    stride = (width * 3 + 3) // 4 * 4
+    rows = []
+    for y in reversed(range(height)):
+        row = bytearray()
+        for x in range(width):
+            r, g, b = colour_at(x, y)
+            row += bytes((b, g, r))
+        rows.append(bytes(row) + b"\0" * (stride - width * 3))
+    pixels = b"".join(rows)
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 3780, 3780, 0, 0)
+    with open(path, "wb") as f:
+        f.write(header + info + pixels)

@@ -1,0 +1,199 @@
+// A save that cannot be carried out throws with its reason, leaves the folder
+// exactly as it was (the old file byte for byte, no temporary file) and lets the
+// next save succeed once the cause is gone.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "runtime/PictureFiles.h"
+#include "support/TestPictures.h"
+
+namespace {
+
+// Sets or clears the immutable attribute, which even root cannot write through.
+bool SetImmutable(const QString& path, bool on) {
+    const int fd = ::open(path.toUtf8().constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+// Everything in a folder: names with their bytes ("<folder>" for folders).
+std::map<QString, QByteArray> Snapshot(const QString& folder) {
+    std::map<QString, QByteArray> entries;
+    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        QFile file(info.filePath());
+        entries[info.fileName()] = info.isDir() ? QByteArray("<folder>") : (file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>"));
+    }
+    return entries;
+}
+
+QByteArray OldFile() { return QByteArray("the previous Tessaly.bmp, whatever it held\n").repeated(40); }
+
+bool Write(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+}
+
+// One place a save can fail. setUp makes it; it returns an empty string, or
+// why the case cannot be made on this machine.
+class SaveFaults;
+struct SaveFault {
+    std::string name;
+    std::function<std::string(SaveFaults&)> setUp;
+    const char* systemReason;  // what the system says, part of the reason
+    const char* ownReason;     // our own words, part of the reason
+};
+
+class SaveFaults : public testing::TestWithParam<SaveFault> {
+public:
+    QString folder;                 // the folder that is compared before and after
+    QString target;                 // where the picture is saved
+    int pictureSide = 64;           // the picture saved
+    std::vector<std::function<void()>> undo;
+
+    std::string MountTmpfs(const QString& at, const char* options) {
+        QDir().mkpath(at);
+        if (::mount("tmpfs", at.toUtf8().constData(), "tmpfs", MS_NOSUID | MS_NODEV, options) != 0)
+            return std::string("cannot mount a tmpfs here (") + std::strerror(errno) + ")";
+        undo.push_back([at] { ::umount2(at.toUtf8().constData(), MNT_DETACH); });
+        return {};
+    }
+
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        folder = dir_.path() + "/program";
+        target = folder + "/Tessaly.bmp";
+        QDir().mkpath(folder);
+    }
+    void TearDown() override {
+        for (auto it = undo.rbegin(); it != undo.rend(); ++it) (*it)();
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+void PrintTo(const SaveFault& fault, std::ostream* out) { *out << fault.name; }
+
+std::string WriteOld(SaveFaults& t) { return Write(t.target, OldFile()) ? "" : "cannot write the old file"; }
+
+const SaveFault kFaults[] = {
+    {"TargetIsAFolder",
+     [](SaveFaults& t) {
+         QDir().mkpath(t.target);
+         return Write(t.target + "/inside.txt", "kept") ? "" : "cannot write";
+     },
+     "Is a directory", "同じ名前のフォルダーがある"},
+    {"FolderMissing",
+     [](SaveFaults& t) {
+         const std::string e = WriteOld(t);
+         t.target = t.folder + "/gone/Tessaly.bmp";
+         return e;
+     },
+     "No such file or directory", "保存先のフォルダーが見つかりません"},
+    {"FolderImmutable",
+     [](SaveFaults& t) -> std::string {
+         if (std::string e = WriteOld(t); !e.empty()) return e;
+         if (!SetImmutable(t.folder, true)) return "no immutable attribute on this file system (chattr +i)";
+         t.undo.push_back([f = t.folder] { SetImmutable(f, false); });
+         return {};
+     },
+     "Operation not permitted", "書き込む権限がありません"},
+    {"OldFileImmutable",
+     [](SaveFaults& t) -> std::string {
+         if (std::string e = WriteOld(t); !e.empty()) return e;
+         if (!SetImmutable(t.target, true)) return "no immutable attribute on this file system (chattr +i)";
+         t.undo.push_back([f = t.target] { SetImmutable(f, false); });
+         return {};
+     },
+     "Operation not permitted", "書き込む権限がありません"},
+    {"FolderOnReadOnlyMount",
+     [](SaveFaults& t) -> std::string {
+         if (std::string e = t.MountTmpfs(t.folder, "size=1m"); !e.empty()) return e;
+         if (std::string e = WriteOld(t); !e.empty()) return e;
+         if (::mount("tmpfs", t.folder.toUtf8().constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=1m") != 0)
+             return std::string("cannot remount read-only (") + std::strerror(errno) + ")";
+         return {};
+     },
+     "Read-only file system", "読み取り専用"},
+    {"FolderNotWritableByPermissions",
+     [](SaveFaults& t) -> std::string {
+         if (::geteuid() == 0) return "root ignores permission bits; the immutable and read-only rows cover this";
+         if (std::string e = WriteOld(t); !e.empty()) return e;
+         QFile::setPermissions(t.folder, QFile::ReadOwner | QFile::ExeOwner);
+         t.undo.push_back([f = t.folder] { QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
+         return {};
+     },
+     "Permission denied", "書き込む権限がありません"},
+    {"DiskFull",
+     [](SaveFaults& t) -> std::string {
+         if (std::string e = t.MountTmpfs(t.folder, "size=256k"); !e.empty()) return e;
+         if (std::string e = WriteOld(t); !e.empty()) return e;
+         // Fill what is left, then save a picture far larger than anything free.
+         QFile filler(t.folder + "/filler");
+         if (!filler.open(QIODevice::WriteOnly)) return "cannot make the filler";
+         const QByteArray block(4096, 'x');
+         while (filler.write(block) == block.size() && filler.flush()) {
+         }
+         filler.close();
+         t.pictureSide = 400;  // 480,054 bytes
+         return {};
+     },
+     "No space left on device", "ディスクの空きが足りな"},
+};
+
+TEST_P(SaveFaults, ThrowsItsReasonAndLeavesTheFolderAsItWas) {
+    const SaveFault& fault = GetParam();
+    if (const std::string skip = fault.setUp(*this); !skip.empty()) GTEST_SKIP() << skip;
+    const auto before = Snapshot(folder);
+    const auto beforeTarget = QFileInfo(target).isDir() ? Snapshot(target) : std::map<QString, QByteArray>{};
+
+    std::string reason;
+    try {
+        rt::SavePicture(testpics::Solid(pictureSide, pictureSide, Qt::blue), target.toStdString());
+        ADD_FAILURE() << "the save succeeded";
+    } catch (const rt::RuntimeError& error) {
+        reason = error.what();
+    }
+    EXPECT_NE(reason.find(fault.systemReason), std::string::npos) << reason;
+    EXPECT_NE(reason.find(fault.ownReason), std::string::npos) << reason;
+    EXPECT_EQ(Snapshot(folder), before) << "the folder changed: a file was lost, altered or left behind";
+    if (!beforeTarget.empty()) {
+        EXPECT_EQ(Snapshot(target), beforeTarget);
+    }
+
+    // Once the cause is gone, the same save works and replaces the old file.
+    for (auto it = undo.rbegin(); it != undo.rend(); ++it) (*it)();
+    undo.clear();
+    if (QFileInfo(target).isDir()) QDir(target).removeRecursively();
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QFile::remove(folder + "/filler");
+    rt::SavePicture(testpics::Solid(pictureSide, pictureSide, Qt::blue), target.toStdString());
+    EXPECT_EQ(rt::LoadPicture(target.toStdString()).PixelWidth(), pictureSide);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, SaveFaults, testing::ValuesIn(kFaults),
+                         [](const testing::TestParamInfo<SaveFault>& info) { return info.param.name; });
+
+}  // namespace

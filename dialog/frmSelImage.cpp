@@ -16,6 +16,7 @@ rt::FormReference<frmSelImage>& SelImage() {
 frmSelImage::frmSelImage(vizOdeRodid& owner) : vizOdeRodid_(owner) {
     // No caption and no position of its own: the opener sets both.
     SetClientSize(5595, 3570);
+    SetDialogFrame();
     CreateControls();
 }
 

@@ -55,6 +55,10 @@ void Form::SetBackColor(uint32_t colour) {
 
 void Form::SetIcon(const std::string& resource) { setWindowIcon(QIcon(QString::fromStdString(resource))); }
 
+void Form::SetDialogFrame() {
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+}
+
 void Form::SetTabOrder(const std::vector<QWidget*>& controls) {
     for (size_t i = 1; i < controls.size(); ++i) QWidget::setTabOrder(controls[i - 1], controls[i]);
 }

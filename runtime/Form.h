@@ -42,6 +42,8 @@ protected:
     void SetIcon(const std::string& resource);
     void SetStartMaximized(bool maximized) { startMaximized_ = maximized; }
     void SetStartCentred(bool centred) { startCentred_ = centred; }
+    // A dialog's frame: title bar and close box only.
+    void SetDialogFrame();
     void SetTabOrder(const std::vector<QWidget*>& controls);
     // Enter presses the default button (or the focused button); Esc the cancel button.
     void SetDefaultButton(CommandButton* button) { defaultButton_ = button; }

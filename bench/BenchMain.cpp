@@ -6,6 +6,7 @@
 //   tessaly-bench paced W H              300 paced pictures: CPU time over wall time
 //   tessaly-bench save DIR               SavePicture against a bare QSaveFile write of the same bitmap
 //   tessaly-bench memory DIR             peak resident memory with five photos in the slots
+//   tessaly-bench filelist DIR           a file list showing a big folder against QDir::entryList
 // Every figure is one line of JSON on stdout.
 #include <sys/resource.h>
 #include <turbojpeg.h>
@@ -33,6 +34,7 @@
 #include "bench/Inputs.h"
 #include "canvas/IntegerHalf.h"
 #include "runtime/DoEvents.h"
+#include "runtime/FileListBox.h"
 #include "runtime/PictureFiles.h"
 #include "runtime/Random.h"
 #include "runtime/SystemColours.h"
@@ -292,6 +294,40 @@ void Memory(const std::string& dir) {
     EmitUnit("memory, five 24 MP photos", "MB peak RSS", PeakResidentMb(), needed / (1024 * 1024), 1.15);
 }
 
+// ---------------------------------------------------------------- file list
+
+void FileList(const std::string& dir) {
+    const char* kPattern = "*.bmp;*.jpg;*.jpeg;*.gif";
+    const QStringList filters = {"*.bmp", "*.jpg", "*.jpeg", "*.gif"};
+    QWidget window;
+    window.resize(600, 400);
+    rt::FileListBox list(&window);
+    list.setGeometry(10, 10, 300, 300);
+    list.SetPattern(kPattern);
+    window.show();
+    Settle();
+    for (int count : {10'000, 100'000}) {
+        const std::string folder = bench::FolderPath(dir, count);
+        std::vector<double> program, bare;
+        for (int r = -1; r < (count > 10'000 ? 5 : 9); ++r) {
+            list.SetPath(dir);  // somewhere small, so that each run lists the folder afresh
+            Settle();
+            const double t0 = NowMs();
+            list.SetPath(folder);
+            Settle();  // until the list shows them
+            const double t1 = NowMs();
+            const QStringList names = QDir(QString::fromStdString(folder))
+                                          .entryList(filters, QDir::Files, QDir::Name | QDir::IgnoreCase);
+            const double t2 = NowMs();
+            if (list.ListCount() != names.size()) std::fprintf(stderr, "%d listed, %d expected\n", list.ListCount(), int(names.size()));
+            if (r < 0) continue;
+            program.push_back(t1 - t0);
+            bare.push_back(t2 - t1);
+        }
+        EmitMs("file list, folder of " + std::to_string(count), Median(program), Median(bare), 1.5);
+    }
+}
+
 void SetScreen(int width, int height) {
     const std::string config = QDir::tempPath().toStdString() + "/tessaly-bench-screen-" + std::to_string(width) +
                                "x" + std::to_string(height) + ".json";
@@ -320,6 +356,7 @@ int main(int argc, char** argv) {
         else if (command == "paced") Paced(width, height);
         else if (command == "save") Save(Arg(argc, argv, 2));
         else if (command == "memory") Memory(Arg(argc, argv, 2));
+        else if (command == "filelist") FileList(Arg(argc, argv, 2));
         else throw std::runtime_error("unknown command " + command);
         return 0;
     } catch (const std::exception& e) {

@@ -273,6 +273,12 @@ std::vector<LoadCase> Cases() {
              return p;
          },
          Outcome::Loads});
+    add({"JpegWithSparseFourGigabyteTail", [](const QString& d) {
+             const std::string p = Put(d + "/photo.jpg", Jpeg());
+             if (::truncate(p.c_str(), off_t(4) << 30) != 0) ADD_FAILURE() << "truncate failed";
+             return p;
+         },
+         Outcome::Loads});
     add({"SparseFourGigabytesOfNothing", [](const QString& d) {
              const std::string p = Put(d + "/photo.bmp", "");
              if (::truncate(p.c_str(), off_t(4) << 30) != 0) ADD_FAILURE() << "truncate failed";

@@ -4,7 +4,7 @@
 
 namespace rt {
 
-CheckBox::CheckBox(QWidget* parent) : QCheckBox(parent) {
+CheckBox::CheckBox(QWidget* parent) : Control<QCheckBox>(parent) {
     connect(this, &QCheckBox::toggled, this, &CheckBox::Changed);
 }
 
@@ -21,10 +21,5 @@ void CheckBox::SetValue(int value) { setChecked(value != 0); }
 std::string CheckBox::Caption() const { return text().toStdString(); }
 void CheckBox::SetCaption(const std::string& caption) { setText(QString::fromStdString(caption)); }
 
-void CheckBox::Move(float left, float top, float width, float height) { MoveControl(*this, left, top, width, height); }
-float CheckBox::Left() const { return LeftOf(*this); }
-float CheckBox::Top() const { return TopOf(*this); }
-float CheckBox::Width() const { return WidthOf(*this); }
-float CheckBox::Height() const { return HeightOf(*this); }
 
 }  // namespace rt

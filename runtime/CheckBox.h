@@ -6,9 +6,11 @@
 #include <functional>
 #include <string>
 
+#include "runtime/ControlGeometry.h"
+
 namespace rt {
 
-class CheckBox : public QCheckBox {
+class CheckBox : public Control<QCheckBox> {
     Q_OBJECT
 public:
     explicit CheckBox(QWidget* parent);
@@ -19,11 +21,6 @@ public:
     std::string Caption() const;
     void SetCaption(const std::string& caption);
 
-    void Move(float left, float top, float width, float height);
-    float Left() const;
-    float Top() const;
-    float Width() const;
-    float Height() const;
 
     std::function<void()> onClick;
 

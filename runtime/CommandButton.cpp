@@ -4,7 +4,7 @@
 
 namespace rt {
 
-CommandButton::CommandButton(QWidget* parent) : QPushButton(parent) {
+CommandButton::CommandButton(QWidget* parent) : Control<QPushButton>(parent) {
     setAutoDefault(false);
     connect(this, &QPushButton::clicked, this, [this] {
         if (onClick) onClick();
@@ -14,13 +14,6 @@ CommandButton::CommandButton(QWidget* parent) : QPushButton(parent) {
 std::string CommandButton::Caption() const { return text().toStdString(); }
 void CommandButton::SetCaption(const std::string& caption) { setText(QString::fromStdString(caption)); }
 
-void CommandButton::Move(float left, float top, float width, float height) {
-    setGeometry(ToPixels(left), ToPixels(top), ToPixels(width), ToPixels(height));
-}
 
-float CommandButton::Left() const { return ToTwips(x()); }
-float CommandButton::Top() const { return ToTwips(y()); }
-float CommandButton::Width() const { return ToTwips(width()); }
-float CommandButton::Height() const { return ToTwips(height()); }
 
 }  // namespace rt

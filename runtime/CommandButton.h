@@ -4,9 +4,11 @@
 #include <functional>
 #include <string>
 
+#include "runtime/ControlGeometry.h"
+
 namespace rt {
 
-class CommandButton : public QPushButton {
+class CommandButton : public Control<QPushButton> {
     Q_OBJECT
 public:
     explicit CommandButton(QWidget* parent);
@@ -22,11 +24,6 @@ public:
     bool Enabled() const { return isEnabled(); }
     void SetEnabled(bool enabled) { setEnabled(enabled); }
 
-    void Move(float left, float top, float width, float height);
-    float Left() const;
-    float Top() const;
-    float Width() const;
-    float Height() const;
 
     std::function<void()> onClick;
 };

@@ -1,17 +1,23 @@
 #pragma once
-// Placing a control in its form's client area in twips; geometry is whole pixels.
+// A control placed in its form's client area in twips; geometry is whole pixels.
 #include <QWidget>
 
 #include "runtime/Twips.h"
 
 namespace rt {
 
-inline void MoveControl(QWidget& control, float left, float top, float width, float height) {
-    control.setGeometry(ToPixels(left), ToPixels(top), ToPixels(width), ToPixels(height));
-}
-inline float LeftOf(const QWidget& control) { return ToTwips(control.x()); }
-inline float TopOf(const QWidget& control) { return ToTwips(control.y()); }
-inline float WidthOf(const QWidget& control) { return ToTwips(control.width()); }
-inline float HeightOf(const QWidget& control) { return ToTwips(control.height()); }
+template <class Widget>
+class Control : public Widget {
+public:
+    using Widget::Widget;
+
+    void Move(float left, float top, float width, float height) {
+        this->setGeometry(ToPixels(left), ToPixels(top), ToPixels(width), ToPixels(height));
+    }
+    float Left() const { return ToTwips(this->x()); }
+    float Top() const { return ToTwips(this->y()); }
+    float Width() const { return ToTwips(this->width()); }
+    float Height() const { return ToTwips(this->height()); }
+};
 
 }  // namespace rt

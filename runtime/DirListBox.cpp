@@ -21,7 +21,7 @@ std::string Clean(const std::string& path) {
 
 }  // namespace
 
-DirListBox::DirListBox(QWidget* parent) : QListWidget(parent) {
+DirListBox::DirListBox(QWidget* parent) : Control<QListWidget>(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     try {
         Show(Clean(rtcCurrentDir()));
@@ -101,10 +101,5 @@ void DirListBox::keyPressEvent(QKeyEvent* event) {
     QListWidget::keyPressEvent(event);
 }
 
-void DirListBox::Move(float left, float top, float width, float height) { MoveControl(*this, left, top, width, height); }
-float DirListBox::Left() const { return LeftOf(*this); }
-float DirListBox::Top() const { return TopOf(*this); }
-float DirListBox::Width() const { return WidthOf(*this); }
-float DirListBox::Height() const { return HeightOf(*this); }
 
 }  // namespace rt

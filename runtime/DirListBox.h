@@ -9,9 +9,11 @@
 #include <functional>
 #include <string>
 
+#include "runtime/ControlGeometry.h"
+
 namespace rt {
 
-class DirListBox : public QListWidget {
+class DirListBox : public Control<QListWidget> {
     Q_OBJECT
 public:
     explicit DirListBox(QWidget* parent);
@@ -25,11 +27,6 @@ public:
     int ListCount() const { return count(); }
     std::string List(int index) const;
 
-    void Move(float left, float top, float width, float height);
-    float Left() const;
-    float Top() const;
-    float Width() const;
-    float Height() const;
 
     std::function<void()> onChange;
 

@@ -15,7 +15,7 @@ bool Holds(const std::string& drive, const std::string& path) {
 
 }  // namespace
 
-DriveListBox::DriveListBox(QWidget* parent) : QComboBox(parent) {
+DriveListBox::DriveListBox(QWidget* parent) : Control<QComboBox>(parent) {
     const std::string current = CurrentDrive();
     int currentIndex = 0;
     for (const std::string& drive : Drives()) {
@@ -50,10 +50,5 @@ void DriveListBox::Select(int index) {
     if (onChange) onChange();
 }
 
-void DriveListBox::Move(float left, float top, float width, float height) { MoveControl(*this, left, top, width, height); }
-float DriveListBox::Left() const { return LeftOf(*this); }
-float DriveListBox::Top() const { return TopOf(*this); }
-float DriveListBox::Width() const { return WidthOf(*this); }
-float DriveListBox::Height() const { return HeightOf(*this); }
 
 }  // namespace rt

@@ -7,9 +7,11 @@
 #include <functional>
 #include <string>
 
+#include "runtime/ControlGeometry.h"
+
 namespace rt {
 
-class DriveListBox : public QComboBox {
+class DriveListBox : public Control<QComboBox> {
     Q_OBJECT
 public:
     explicit DriveListBox(QWidget* parent);
@@ -20,11 +22,6 @@ public:
     // selects that drive); a path on no listed drive changes nothing.
     void SetDrive(const std::string& path);
 
-    void Move(float left, float top, float width, float height);
-    float Left() const;
-    float Top() const;
-    float Width() const;
-    float Height() const;
 
     std::function<void()> onChange;
 

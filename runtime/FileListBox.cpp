@@ -16,7 +16,7 @@ QString NameFilter(const QString& pattern) { return pattern == QStringLiteral("*
 
 }  // namespace
 
-FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {
+FileListBox::FileListBox(QWidget* parent) : Control<QListWidget>(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     connect(this, &QListWidget::itemSelectionChanged, this, &FileListBox::SelectionChanged);
     path_ = QDir::cleanPath(FromUtf8(rtcCurrentDir())).toStdString();
@@ -92,10 +92,5 @@ void FileListBox::focusInEvent(QFocusEvent* event) {
     if (index_ < 0) selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
 }
 
-void FileListBox::Move(float left, float top, float width, float height) { MoveControl(*this, left, top, width, height); }
-float FileListBox::Left() const { return LeftOf(*this); }
-float FileListBox::Top() const { return TopOf(*this); }
-float FileListBox::Width() const { return WidthOf(*this); }
-float FileListBox::Height() const { return HeightOf(*this); }
 
 }  // namespace rt

@@ -8,9 +8,11 @@
 #include <functional>
 #include <string>
 
+#include "runtime/ControlGeometry.h"
+
 namespace rt {
 
-class FileListBox : public QListWidget {
+class FileListBox : public Control<QListWidget> {
     Q_OBJECT
 public:
     explicit FileListBox(QWidget* parent);
@@ -31,11 +33,6 @@ public:
     // Entry i as a bare file name; empty outside the list.
     std::string List(int index) const;
 
-    void Move(float left, float top, float width, float height);
-    float Left() const;
-    float Top() const;
-    float Width() const;
-    float Height() const;
 
     std::function<void()> onClick;
 

@@ -71,7 +71,24 @@ bool Flush(QIODevice& device) {
     return !file || file->flush();
 }
 
+int& WriteFault() {
+    static int failAfterBytes = -1;
+    return failAfterBytes;
+}
+
+// Writes all of data, or stops where a test wants the writer to fail.
+bool Put(QIODevice& file, qint64 start, const void* data, qint64 bytes) {
+    const qint64 written = file.pos() - start;
+    if (WriteFault() >= 0 && written + bytes > WriteFault()) {
+        file.write(static_cast<const char*>(data), std::max<qint64>(0, WriteFault() - written));
+        return false;
+    }
+    return file.write(static_cast<const char*>(data), bytes) == bytes;
+}
+
 }  // namespace
+
+void SetBitmapWriteFaultForTests(int failAfterBytes) { WriteFault() = failAfterBytes; }
 
 bool WriteBitmap24(QIODevice& file, const QImage& image) {
     const int width = image.width(), height = image.height();
@@ -90,7 +107,7 @@ bool WriteBitmap24(QIODevice& file, const QImage& image) {
     Put32(header + 42, uint32_t(image.dotsPerMeterY() ? image.dotsPerMeterY() : 2834));
 
     const qint64 start = file.pos();
-    if (file.write(reinterpret_cast<const char*>(header), kHeaderBytes) != qint64(kHeaderBytes)) return false;
+    if (!Put(file, start, header, kHeaderBytes)) return false;
     const int rowsPerPiece = int(std::max<size_t>(1, kPieceBytes / stride));
     std::vector<uint8_t> piece(stride * size_t(rowsPerPiece), 0);
     qint64 handedOver = start;
@@ -100,7 +117,7 @@ bool WriteBitmap24(QIODevice& file, const QImage& image) {
         for (; rows < rowsPerPiece && y >= 0; ++rows, --y)
             ToBgr(reinterpret_cast<const uint32_t*>(image.constScanLine(y)), width, piece.data() + rows * stride);
         const qint64 bytes = qint64(stride) * rows;
-        if (file.write(reinterpret_cast<const char*>(piece.data()), bytes) != bytes || !Flush(file)) return false;
+        if (!Put(file, start, piece.data(), bytes) || !Flush(file)) return false;
         StartWriteBack(file, handedOver, file.pos() - handedOver);
         handedOver = file.pos();
     }

@@ -11,4 +11,8 @@ namespace rt {
 // device's current position. False when a write failed; the device tells why.
 bool WriteBitmap24(QIODevice& file, const QImage& image);
 
+// Tests make the writer fail, as a broken encoder would, once this many bytes of
+// the file are written (the bytes before it reach the device); negative: never.
+void SetBitmapWriteFaultForTests(int failAfterBytes);
+
 }  // namespace rt

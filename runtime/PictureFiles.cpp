@@ -186,7 +186,8 @@ void SavePicture(const Picture& picture, const std::string& path) {
     if (!file.open(QIODevice::WriteOnly)) Fail(WhyCannotCreate(path, file));
     // Alpha is dropped; RGB32 makes that explicit and gives 24 bits.
     if (!WriteBitmap24(file, picture.Pixels().convertToFormat(QImage::Format_RGB32))) {
-        // Without this the old file would be replaced by an empty one.
+        // Never commit after a failed write: that would replace the old file with a broken one.
+        // Cancelling also keeps a later commit, anywhere, from doing so.
         const QString reason = file.error() != QFileDevice::NoError
                                    ? SaveFailure(file)
                                    : QStringLiteral("画像を書き出せませんでした。");

@@ -12,6 +12,7 @@
 
 #include "CanvasFixture.h"
 #include "runtime/App.h"
+#include "support/FileAttributes.h"
 
 namespace canvastest {
 namespace {
@@ -127,12 +128,17 @@ const FailureCase kFailures[] = {
          setrlimit(RLIMIT_FSIZE, &limit);
          std::signal(SIGXFSZ, savedHandler);
      }},
+    // Root writes through permission bits, not through the immutable attribute.
     {"ReadOnlyFolder", true,
      [](const QString& folder) {
          chmod(folder.toUtf8().constData(), 0555);
+         if (geteuid() == 0) testfiles::SetImmutable(folder, true);
          return folder.toStdString();
      },
-     [](const QString& folder) { chmod(folder.toUtf8().constData(), 0755); }},
+     [](const QString& folder) {
+         if (geteuid() == 0) testfiles::SetImmutable(folder, false);
+         chmod(folder.toUtf8().constData(), 0755);
+     }},
     {"NameTakenByAFolder", false,
      [](const QString& folder) {
          QDir(folder).mkdir("Tessaly.bmp");
@@ -147,7 +153,9 @@ class FailedSaveTest : public SaveTest, public testing::WithParamInterface<Failu
 
 TEST_P(FailedSaveTest, KeepsTheOldFileShowsTheReasonAndLeavesTheCanvasInView) {
     const FailureCase& c = GetParam();
-    if (std::string(c.name) == "ReadOnlyFolder" && geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    if (std::string(c.name) == "ReadOnlyFolder" && geteuid() == 0 &&
+        !(testfiles::SetImmutable(folder().path(), true) && testfiles::SetImmutable(folder().path(), false)))
+        GTEST_SKIP() << "root writes into read-only folders, and this file system has no immutable attribute (chattr +i)";
 
     QByteArray old;
     if (c.oldFile) {

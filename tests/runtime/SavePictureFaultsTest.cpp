@@ -1,10 +1,7 @@
 // A save that cannot be carried out throws with its reason, leaves the folder
 // exactly as it was (the old file byte for byte, no temporary file) and lets the
 // next save succeed once the cause is gone.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -18,24 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "runtime/BitmapWriter.h"
 #include "runtime/PictureFiles.h"
+#include "support/FileAttributes.h"
 #include "support/TestPictures.h"
 
 namespace {
 
-// Sets or clears the immutable attribute, which even root cannot write through.
-bool SetImmutable(const QString& path, bool on) {
-    const int fd = ::open(path.toUtf8().constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return ok;
-}
+using testfiles::SetImmutable;
 
 // Everything in a folder: names with their bytes ("<folder>" for folders).
 std::map<QString, QByteArray> Snapshot(const QString& folder) {
@@ -161,6 +148,23 @@ const SaveFault kFaults[] = {
          return {};
      },
      "No space left on device", "ディスクの空きが足りな"},
+    // The disk is fine but the picture's data cannot be made: nothing from the
+    // system to quote, and the half-written file must not replace the old one.
+    {"EncoderFailsInTheHeader",
+     [](SaveFaults& t) -> std::string {
+         rt::SetBitmapWriteFaultForTests(10);
+         t.undo.push_back([] { rt::SetBitmapWriteFaultForTests(-1); });
+         return WriteOld(t);
+     },
+     "", "画像を書き出せませんでした"},
+    {"EncoderFailsPartWay",
+     [](SaveFaults& t) -> std::string {
+         t.pictureSide = 1000;  // 3,000,054 bytes: fails in the third of its pieces
+         rt::SetBitmapWriteFaultForTests(2'500'000);
+         t.undo.push_back([] { rt::SetBitmapWriteFaultForTests(-1); });
+         return WriteOld(t);
+     },
+     "", "画像を書き出せませんでした"},
 };
 
 TEST_P(SaveFaults, ThrowsItsReasonAndLeavesTheFolderAsItWas) {

@@ -52,13 +52,9 @@ constexpr ControlDesign kDesign[] = {
 
 // The name a control has in the design, "picZoom(2)" for instance.
 std::string ControlName(Kind kind, int index) {
-    const std::string element = "(" + std::to_string(index) + ")";
-    switch (kind) {
-    case Kind::Source: return "picSrc" + element;
-    case Kind::Preview: return "picZoom" + element;
-    case Kind::BlueCopy: return "picCol" + element;
-    default: return "Picture3";
-    }
+    if (kind == Kind::Canvas) return "Picture3";
+    const char* array = kind == Kind::Source ? "picSrc" : kind == Kind::Preview ? "picZoom" : "picCol";
+    return std::string(array) + "(" + std::to_string(index) + ")";
 }
 
 }  // namespace

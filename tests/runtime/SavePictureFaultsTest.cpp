@@ -85,6 +85,15 @@ void PrintTo(const SaveFault& fault, std::ostream* out) { *out << fault.name; }
 
 std::string WriteOld(SaveFaults& t) { return Write(t.target, OldFile()) ? "" : "cannot write the old file"; }
 
+// Writes the old file, then makes path immutable (undone after the case); why not, when it cannot.
+template <class Path>
+std::string WriteOldThenMakeImmutable(SaveFaults& t, const Path& path) {
+    if (std::string e = WriteOld(t); !e.empty()) return e;
+    if (!SetImmutable(path, true)) return "no immutable attribute on this file system (chattr +i)";
+    t.undo.push_back([path] { SetImmutable(path, false); });
+    return {};
+}
+
 const SaveFault kFaults[] = {
     {"TargetIsAFolder",
      [](SaveFaults& t) {
@@ -100,20 +109,10 @@ const SaveFault kFaults[] = {
      },
      "No such file or directory", "保存先のフォルダーが見つかりません"},
     {"FolderImmutable",
-     [](SaveFaults& t) -> std::string {
-         if (std::string e = WriteOld(t); !e.empty()) return e;
-         if (!SetImmutable(t.folder, true)) return "no immutable attribute on this file system (chattr +i)";
-         t.undo.push_back([f = t.folder] { SetImmutable(f, false); });
-         return {};
-     },
+     [](SaveFaults& t) { return WriteOldThenMakeImmutable(t, t.folder); },
      "Operation not permitted", "書き込む権限がありません"},
     {"OldFileImmutable",
-     [](SaveFaults& t) -> std::string {
-         if (std::string e = WriteOld(t); !e.empty()) return e;
-         if (!SetImmutable(t.target, true)) return "no immutable attribute on this file system (chattr +i)";
-         t.undo.push_back([f = t.target] { SetImmutable(f, false); });
-         return {};
-     },
+     [](SaveFaults& t) { return WriteOldThenMakeImmutable(t, t.target); },
      "Operation not permitted", "書き込む権限がありません"},
     {"FolderOnReadOnlyMount",
      [](SaveFaults& t) -> std::string {

@@ -5,6 +5,12 @@
 #include "runtime/PictureFiles.h"
 
 void vizOdeRodid::cmdSave_Click() {
+    // Without the program's folder there is nowhere the file belongs: write nothing.
+    if (!rt::App::PathFound()) {
+        rt::rtcMsgBox("プログラムのあるフォルダーが見つからないため、Tessaly.bmp を保存できませんでした。", rt::vbCritical,
+                      rt::App::Title());
+        return;
+    }
     const std::string path = rt::JoinPath(rt::App::Path(), "Tessaly.bmp");
     Picture3().SetPicture(Picture3().Image());
     try {

@@ -4,13 +4,22 @@
 
 namespace rt::App {
 
-// Full path of the program's folder, no trailing separator.
+// Full path of the program's folder, no trailing separator, as the bytes the
+// file system has: read from the executable's own path, so a folder whose name
+// is not UTF-8 or whose path is longer than PATH_MAX is found too. Never empty:
+// when the program's folder cannot be found at all (no /proc), the working
+// folder stands in, and PathFound says so.
 std::string Path();
+// Whether Path is the program's own folder.
+bool PathFound();
 // "Tessaly Dudez".
 std::string Title();
 
 // Tests point Path elsewhere; an empty string restores the real folder.
 void SetPathForTests(const std::string& path);
+// Tests read the executable's path from other files than /proc/self/exe (a link)
+// and /proc/self/maps; empty strings restore those.
+void SetProgramFilesForTests(const std::string& exeLink, const std::string& maps);
 
 }  // namespace rt::App
 

@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QImageReader>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <csignal>
+#include <cstdlib>
 #include <ostream>
 #include <functional>
 #include <sys/resource.h>
@@ -211,6 +213,42 @@ TEST_F(SaveTest, AfterAFailedSaveTheUserCanSaveAgain) {
     EXPECT_EQ(messages[1].text, Created(SavedPath()));
     EXPECT_TRUE(SamePixels(QImage(SavedFile()), canvasImage()));
     EXPECT_TRUE(InSlotView());
+}
+
+// Started where /proc cannot tell the program's path: nothing is written, at the
+// root of the file system or in the working folder, and the message says why.
+TEST_F(SaveTest, WithoutTheProgramsFolderWritesNothingAndSaysSo) {
+    QTemporaryDir working;
+    ASSERT_TRUE(working.isValid());
+    char* cwd = ::getcwd(nullptr, 0);
+    ASSERT_NE(cwd, nullptr);
+    const std::string oldCwd = cwd;
+    std::free(cwd);
+    ASSERT_EQ(::chdir(working.path().toLocal8Bit().constData()), 0);
+    struct stat rootBefore {};
+    const bool rootHadOne = ::stat("/Tessaly.bmp", &rootBefore) == 0;
+
+    RunAndStopAfter(3);
+    rt::App::SetPathForTests("");
+    rt::App::SetProgramFilesForTests(working.path().toStdString() + "/no-exe", working.path().toStdString() + "/no-maps");
+    Save();
+    rt::App::SetProgramFilesForTests("", "");
+    ASSERT_EQ(::chdir(oldCwd.c_str()), 0);
+
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "プログラムのあるフォルダーが見つからないため、Tessaly.bmp を保存できませんでした。");
+    EXPECT_EQ(messages[0].style, 16);
+    EXPECT_EQ(messages[0].title, "Tessaly Dudez");
+    EXPECT_TRUE(InCanvasView());
+    EXPECT_EQ(Entries(working.path()), QStringList());
+    EXPECT_EQ(Entries(folder().path()), QStringList());
+    struct stat rootAfter {};
+    const bool rootHasOne = ::stat("/Tessaly.bmp", &rootAfter) == 0;
+    EXPECT_EQ(rootHasOne, rootHadOne);
+    if (rootHadOne && rootHasOne) {
+        EXPECT_EQ(rootAfter.st_ino, rootBefore.st_ino);
+        EXPECT_EQ(rootAfter.st_mtim.tv_nsec, rootBefore.st_mtim.tv_nsec);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, FailedSaveTest, testing::ValuesIn(kFailures),

@@ -61,6 +61,31 @@ QImage Upright(QImage image, int orientation) {
     }
 }
 
+// Whether the frame header (the first SOFn marker) names a kind of JPEG that
+// libjpeg-turbo decodes: 8-bit baseline, extended or progressive. Headers cut
+// short are left to the decoder to call damaged.
+bool SupportedFrame(const unsigned char* data, size_t size) {
+    size_t at = 2;
+    while (at + 4 <= size) {
+        if (data[at] != 0xFF) return true;
+        const unsigned char marker = data[at + 1];
+        if (marker == 0xFF) {
+            ++at;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9) return true;
+        const size_t length = size_t(data[at + 2]) << 8 | data[at + 3];
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            const bool known = marker == 0xC0 || marker == 0xC1 || marker == 0xC2 || marker == 0xC9 || marker == 0xCA;
+            return known && (at + 4 >= size || data[at + 4] == 8);
+        }
+        if (length < 2) return true;
+        at += 2 + length;
+    }
+    return true;
+}
+
 }  // namespace
 
 int JpegOrientation(const unsigned char* data, size_t size) {
@@ -96,6 +121,10 @@ JpegDecoding DecodeJpeg(QFile& file, int64_t maxPixels) {
     const auto* headData = reinterpret_cast<const unsigned char*>(head.constData());
     if (head.size() < 4 || headData[0] != 0xFF || headData[1] != 0xD8 || headData[2] != 0xFF) return result;
 
+    if (!SupportedFrame(headData, size_t(head.size()))) {
+        result.outcome = JpegDecoding::NotSupported;
+        return result;
+    }
     const Handle handle(tjInitDecompress());
     if (!handle) return result;
     int width = 0, height = 0, subsampling = 0, colourspace = 0;

@@ -14,6 +14,7 @@ struct JpegDecoding {
         Decoded,     // image holds the upright picture, Format_RGB32
         TooLarge,    // size is the claimed size; nothing was allocated
         NotHandled,  // not a JPEG this decoder reads: ask Qt's reader
+        NotSupported,  // a JPEG of a kind no reader here knows (12-bit, lossless, hierarchical)
     };
     Outcome outcome = NotHandled;
     QImage image;

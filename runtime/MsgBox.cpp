@@ -1,5 +1,6 @@
 #include "runtime/MsgBox.h"
 
+#include <QApplication>
 #include <QMessageBox>
 
 namespace rt {
@@ -7,6 +8,20 @@ namespace {
 MessageBoxHandler& Handler() {
     static MessageBoxHandler handler;
     return handler;
+}
+
+// The window a message belongs to: the modal one if one is open (the selection
+// dialog), else the one in front, else the window that is shown.
+QWidget* Owner() {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    QWidget* shown = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || w->windowType() == Qt::ToolTip || w->windowType() == Qt::Popup) continue;
+        if (w->isModal()) return w;
+        if (!shown) shown = w;
+    }
+    return shown;
 }
 }  // namespace
 
@@ -20,7 +35,13 @@ int rtcMsgBox(const std::string& text, int style, const std::string& title) {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     if ((style & 0x70) == vbCritical) icon = QMessageBox::Critical;
     if ((style & 0x70) == vbInformation) icon = QMessageBox::Information;
-    QMessageBox box(icon, QString::fromStdString(title), QString::fromStdString(text), QMessageBox::Ok);
+    QWidget* owner = Owner();
+    // Shown over its window, which it keeps from input until it is closed.
+    QMessageBox box(icon, QString::fromStdString(title), QString(), QMessageBox::Ok, owner);
+    // A path is text, whatever it contains: "<b>" or "&amp;" are shown as they are.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(QString::fromStdString(text));
+    box.setWindowIcon(owner ? owner->windowIcon() : QApplication::windowIcon());
     box.exec();
     return vbOK;
 }

@@ -13,10 +13,12 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QStringList>
 #include <QSaveFile>
 
 #include "runtime/BitmapWriter.h"
 #include "runtime/JpegDecoder.h"
+#include "runtime/Reasons.h"
 
 namespace rt {
 namespace {
@@ -25,11 +27,20 @@ QString FromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), stat
 
 [[noreturn]] void Fail(const QString& reason) { throw RuntimeError(reason.toStdString()); }
 
+// 120000000 as "1 億 2000 万": how a Japanese reader counts large numbers.
+QString InJapaneseUnits(int64_t n) {
+    QStringList parts;
+    if (n >= 100'000'000) parts << QString::number(n / 100'000'000) + QStringLiteral(" 億");
+    if (n % 100'000'000 >= 10'000) parts << QString::number(n % 100'000'000 / 10'000) + QStringLiteral(" 万");
+    if (n % 10'000 != 0 || parts.isEmpty()) parts << QString::number(n % 10'000);
+    return parts.join(' ');
+}
+
 QString TooLarge(QSize size) {
-    return QStringLiteral("画像が大きすぎます（%1 × %2 ピクセル。読み込めるのは %3 万ピクセルまでです）。")
+    return QStringLiteral("画像が大きすぎます（%1 × %2 ピクセル。読み込めるのは %3ピクセルまでです）。")
         .arg(size.width())
         .arg(size.height())
-        .arg(kMaxPicturePixels / 10000);
+        .arg(InJapaneseUnits(kMaxPicturePixels));
 }
 
 void CheckSize(QSize size) {
@@ -42,17 +53,41 @@ QImage ToPaintableFormat(const QImage& image) {
                                    : image.convertToFormat(QImage::Format_RGB32);
 }
 
-QString OpenFailure(int error) {
-    switch (error) {
-    case ENOENT:
-    case ENOTDIR: return QStringLiteral("ファイルが見つかりません。");
-    case EACCES:
-    case EPERM: return QStringLiteral("ファイルを読み取る権限がありません。");
-    case ELOOP: return QStringLiteral("シンボリックリンクが循環していて、ファイルにたどり着けません。");
-    case ENAMETOOLONG: return QStringLiteral("ファイルの名前が長すぎます。");
-    default: return QStringLiteral("ファイルを開けません。（") + qt_error_string(error) + QStringLiteral("）");
+const QString kNotSupported = QStringLiteral("この形式の画像には対応していません。");
+const QString kDamaged = QStringLiteral("画像のデータが壊れていて読み込めません。");
+
+// Many programs write 32-bit bitmaps with a fourth byte that is always zero (V4
+// and V5 headers declare it alpha): such pictures are opaque, as other viewers
+// show them, not wholly transparent.
+QImage OpaqueWhenAlphaIsUnused(QImage image) {
+    if (!image.hasAlphaChannel()) return image;
+    if (image.format() != QImage::Format_ARGB32) image = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(row[x]) != 0) return image;
     }
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) row[x] |= 0xFF000000u;
+    }
+    return image.convertToFormat(QImage::Format_RGB32);
 }
+
+// Bitmaps of a depth or compression Qt's reader does not know (2 bits per
+// pixel, embedded JPEG or PNG) are refused as such, not as damaged files.
+void CheckBitmapKind(const QByteArray& head) {
+    const auto byte = [&](int i) { return i < head.size() ? int(uchar(head[i])) : 0; };
+    const auto le16 = [&](int i) { return byte(i) | byte(i + 1) << 8; };
+    const int headerSize = le16(14) | le16(16) << 16;
+    if (head.size() < 30 || headerSize < 12) return;  // the reader calls it damaged
+    const int depth = headerSize == 12 ? le16(24) : le16(28);
+    const int compression = headerSize == 12 || head.size() < 34 ? 0 : le16(30) | le16(32) << 16;
+    const bool knownDepth = depth == 1 || depth == 4 || depth == 8 || depth == 16 || depth == 24 || depth == 32;
+    if (!knownDepth || compression == 4 || compression == 5) Fail(kNotSupported);
+}
+
+QString OpenFailure(int error) { return FromUtf8(ReasonForError(error, FileAccess::Read)); }
 
 // Opens a regular file for reading. O_NONBLOCK keeps a pipe or a device from
 // blocking the open, and the type is checked on what was opened, so a file
@@ -65,7 +100,7 @@ int OpenRegularFile(const std::string& path) {
     if (::fstat(fd, &st) != 0)
         refusal = OpenFailure(errno);
     else if (S_ISDIR(st.st_mode))
-        refusal = QStringLiteral("通常のファイルではありません。フォルダーです。");
+        refusal = FromUtf8(ReasonForError(EISDIR, FileAccess::Read));
     else if (!S_ISREG(st.st_mode))
         refusal = QStringLiteral("通常のファイルではありません。パイプやデバイスは読み込めません。");
     else if (const int flags = ::fcntl(fd, F_GETFL); flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0)
@@ -94,31 +129,14 @@ QSize ClaimedSize(const QByteArray& head, const QByteArray& format) {
 }
 
 QString SaveFailure(const QFileDevice& file) {
-    QString what;
     switch (file.error()) {
-    case QFileDevice::PermissionsError: what = QStringLiteral("書き込む権限がありません。"); break;
-    case QFileDevice::ResourceError: what = QStringLiteral("ディスクの空きが足りないか、書き込めない場所です。"); break;
-    case QFileDevice::OpenError: what = QStringLiteral("ファイルを作成できません。"); break;
-    default: what = QStringLiteral("書き込みに失敗しました。"); break;
+    case QFileDevice::PermissionsError: return FromUtf8(ReasonForError(EACCES, FileAccess::Write));
+    case QFileDevice::ResourceError: return FromUtf8(ReasonForError(ENOSPC, FileAccess::Write));
+    default: return QStringLiteral("書き込みに失敗しました。");
     }
-    return what + QStringLiteral("（") + file.errorString() + QStringLiteral("）");
 }
 
-QString CreateFailure(int error) {
-    QString what;
-    switch (error) {
-    case EISDIR: what = QStringLiteral("同じ名前のフォルダーがあるため保存できません。"); break;
-    case ENOENT:
-    case ENOTDIR: what = QStringLiteral("保存先のフォルダーが見つかりません。"); break;
-    case EACCES:
-    case EPERM: what = QStringLiteral("書き込む権限がありません。"); break;
-    case EROFS: what = QStringLiteral("読み取り専用の場所なので書き込めません。"); break;
-    case ENOSPC:
-    case EDQUOT: what = QStringLiteral("ディスクの空きが足りません。"); break;
-    default: what = QStringLiteral("ファイルを作成できません。"); break;
-    }
-    return what + QStringLiteral("（") + qt_error_string(error) + QStringLiteral("）");
-}
+QString CreateFailure(int error) { return FromUtf8(ReasonForError(error, FileAccess::Write)); }
 
 // Qt's reasons for a file it cannot create are vague ("Existing file is not
 // writable"); the system says why: the name is a folder, the folder is missing,
@@ -150,13 +168,14 @@ Picture LoadPicture(const std::string& path) {
         const int fd = OpenRegularFile(path);
         if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
             ::close(fd);
-            Fail(QStringLiteral("ファイルを開けません。（") + file.errorString() + QStringLiteral("）"));
+            Fail(QStringLiteral("ファイルを開けませんでした。"));
         }
     }
-    const QByteArray head = file.peek(32);
+    const QByteArray head = file.peek(64);
     // JPEG straight into our pixel format; what libjpeg-turbo cannot read goes to Qt's reader.
     if (const JpegDecoding jpeg = DecodeJpeg(file, kMaxPicturePixels); jpeg.outcome != JpegDecoding::NotHandled) {
         if (jpeg.outcome == JpegDecoding::TooLarge) Fail(TooLarge(jpeg.size));
+        if (jpeg.outcome == JpegDecoding::NotSupported) Fail(kNotSupported);
         return Picture(jpeg.image);
     }
 
@@ -166,17 +185,19 @@ Picture LoadPicture(const std::string& path) {
     reader.setAutoTransform(true);
     const QByteArray format = reader.format();
     if (format != "bmp" && format != "jpeg" && format != "gif")
-        Fail(QStringLiteral("ビットマップ、JPEG、GIF のどの画像でもありません。"));
+        Fail(QStringLiteral("BMP、JPEG、GIF のいずれの形式でもありません。"));
+    if (format == "bmp") CheckBitmapKind(head);
     CheckSize(ClaimedSize(head, format));
     CheckSize(reader.size());
 
     QImage image;
     if (!reader.read(&image)) {
-        if (reader.error() == QImageReader::FileNotFoundError) Fail(QStringLiteral("ファイルを開けません。"));
-        Fail(QStringLiteral("画像のデータが壊れているか、大きすぎて読み込めません。（") + reader.errorString() +
-             QStringLiteral("）"));
+        if (reader.error() == QImageReader::UnsupportedFormatError) Fail(kNotSupported);
+        if (reader.error() == QImageReader::DeviceError) Fail(QStringLiteral("ファイルを読み取れませんでした。"));
+        Fail(kDamaged);
     }
     CheckSize(image.size());
+    if (format == "bmp") image = OpaqueWhenAlphaIsUnused(std::move(image));
     return Picture(ToPaintableFormat(image));
 }
 

@@ -162,10 +162,10 @@ struct LoadCase {
 };
 
 const char* kNotFound = "見つかりません";
-const char* kNotAPicture = "どの画像でもありません";
+const char* kNotAPicture = "BMP、JPEG、GIF のいずれの形式でもありません。";
 const char* kTooLarge = "大きすぎます";
 const char* kNotAFile = "通常のファイルではありません";
-const char* kFolder = "フォルダー";
+const char* kFolder = "フォルダーは画像として開けません。";
 
 std::vector<LoadCase> Cases() {
     std::vector<LoadCase> cases;
@@ -327,6 +327,16 @@ long PeakResidentKb() {
     return usage.ru_maxrss;
 }
 
+// The reason is Japanese throughout: no English from the system or from Qt.
+// Only the names of the formats are written in Latin letters.
+bool HasEnglish(const std::string& text) {
+    QString rest = QString::fromUtf8(text.c_str());
+    for (const char* format : {"BMP", "JPEG", "GIF", "EXIF"}) rest.remove(QLatin1String(format));
+    for (QChar c : rest)
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+    return false;
+}
+
 bool HasJapanese(const std::string& text) {
     for (QChar c : QString::fromUtf8(text.c_str()))
         if (c.unicode() >= 0x3000 && c.unicode() <= 0x9FFF) return true;
@@ -379,6 +389,7 @@ TEST_P(LoadPictureFaults, LoadsOrFailsWithItsReason) {
     } else {
         EXPECT_NE(c.outcome, Outcome::Loads) << "failed: " << result.reason;
         EXPECT_TRUE(HasJapanese(result.reason)) << "reason: '" << result.reason << "'";
+        EXPECT_FALSE(HasEnglish(result.reason)) << "reason: '" << result.reason << "'";
         EXPECT_NE(result.reason.find(c.reason), std::string::npos) << "reason: " << result.reason;
     }
 }
@@ -429,6 +440,7 @@ TEST_P(CommittedMalformedFiles, LoadsOrFailsWithAReason) {
     EXPECT_LT(result.residentGrowthKb, kMaxGrowthKb * 12) << "peak resident memory grew by " << result.residentGrowthKb << " KB";
     if (!result.picture) {
         EXPECT_TRUE(HasJapanese(result.reason)) << "reason: '" << result.reason << "'";
+        EXPECT_FALSE(HasEnglish(result.reason)) << "reason: '" << result.reason << "'";
     }
 }
 

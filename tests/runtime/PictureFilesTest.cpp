@@ -1,6 +1,8 @@
 // Reading and writing picture files: what loads, what fails and why, and saves
 // that never lose the old file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QByteArray>
@@ -65,6 +67,70 @@ QByteArray BitmapHeader(int32_t width, int32_t height) {
     return b;
 }
 
+// The colour of pixel (x, y) in Bitmap(): red 40x, green 60y, blue 200.
+QRgb BitmapColour(int x, int y) { return qRgb(40 * x, 60 * y, 200) & 0xFFFFFF; }
+
+// A bitmap with a headerSize-byte info header, bottom-up rows of BitmapColour
+// and, for 32 bits, a zero fourth byte. Depths below 8 get a grey palette;
+// compressions other than 0 and 3 get no valid data.
+QByteArray Bitmap(int headerSize, int depth, int compression, int width, int height) {
+    const int paletteSize = depth <= 8 ? (1 << depth) * 4 : 0;
+    const int stride = (width * depth + 31) / 32 * 4;
+    const int offset = 14 + headerSize + paletteSize;
+    QByteArray b(offset + stride * height, '\0');
+    auto put16 = [&](int at, uint32_t v) { b[at] = char(v & 0xFF), b[at + 1] = char((v >> 8) & 0xFF); };
+    auto put32 = [&](int at, uint32_t v) { put16(at, v & 0xFFFF), put16(at + 2, v >> 16); };
+    b[0] = 'B', b[1] = 'M';
+    put32(2, uint32_t(b.size()));
+    put32(10, uint32_t(offset));
+    put32(14, uint32_t(headerSize));
+    put32(18, uint32_t(width));
+    put32(22, uint32_t(height));
+    put16(26, 1);
+    put16(28, uint32_t(depth));
+    put32(30, uint32_t(compression));
+    put32(34, uint32_t(stride * height));
+    put32(38, 2835);
+    put32(42, 2835);
+    if (headerSize >= 56) {
+        put32(54, 0x00FF0000), put32(58, 0x0000FF00), put32(62, 0x000000FF);
+        put32(66, 0xFF000000);  // alpha
+    }
+    if (headerSize >= 108) put32(70, 0x73524742);  // sRGB
+    for (int i = 0; i < paletteSize / 4; ++i) {
+        const char grey = char(i * 255 / ((1 << depth) - 1));
+        b[14 + headerSize + i * 4] = b[14 + headerSize + i * 4 + 1] = b[14 + headerSize + i * 4 + 2] = grey;
+    }
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width && depth == 32; ++x) {
+            const int at = offset + (height - 1 - y) * stride + x * 4;
+            const QRgb c = BitmapColour(x, y);
+            b[at] = char(qBlue(c)), b[at + 1] = char(qGreen(c)), b[at + 2] = char(qRed(c)), b[at + 3] = 0;
+        }
+    return b;
+}
+
+// The frame header of a JPEG: offset of its marker.
+int FrameHeader(const QByteArray& jpeg) {
+    for (int at = 2; at + 4 < jpeg.size();) {
+        const uchar marker = uchar(jpeg[at + 1]);
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) return at;
+        at += 2 + (uchar(jpeg[at + 2]) << 8 | uchar(jpeg[at + 3]));
+    }
+    ADD_FAILURE() << "no frame header";
+    return 0;
+}
+
+QByteArray WithPrecision(QByteArray jpeg, int bits) {
+    jpeg[FrameHeader(jpeg) + 4] = char(bits);
+    return jpeg;
+}
+
+QByteArray WithFrameType(QByteArray jpeg, int marker) {
+    jpeg[FrameHeader(jpeg) + 1] = char(marker);
+    return jpeg;
+}
+
 // A JPEG with an orientation tag inserted right after its start marker.
 QByteArray WithOrientation(const QByteArray& jpeg, uint16_t orientation) {
     const char tiff[] = {'I', 'I', 42, 0, 8, 0, 0, 0,            // little-endian, first directory at 8
@@ -86,16 +152,64 @@ TEST_F(Files, FailuresCarryAReasonAPersonCanRead) {
         const char* reason;
     } cases[] = {
         {"missing", Path("nothing-here.bmp"), "ファイルが見つかりません。"},
-        {"text named .gif", WriteBytes("notes.gif", "just some words\n"), "どの画像でもありません"},
-        {"empty file", WriteBytes("empty.jpg", {}), "どの画像でもありません"},
-        {"bitmap claiming 60000 x 60000", WriteBytes("huge.bmp", BitmapHeader(60000, 60000)), ""},
-        {"a folder", (QDir(dir.path()).mkdir("photo.jpg"), Path("photo.jpg")), "通常のファイルではありません。"},
+        {"text named .gif", WriteBytes("notes.gif", "just some words\n"), "BMP、JPEG、GIF のいずれの形式でもありません。"},
+        {"empty file", WriteBytes("empty.jpg", {}), "BMP、JPEG、GIF のいずれの形式でもありません。"},
+        {"bitmap claiming 60000 x 60000", WriteBytes("huge.bmp", BitmapHeader(60000, 60000)),
+         "画像が大きすぎます（60000 × 60000 ピクセル。読み込めるのは 1 億 2000 万ピクセルまでです）。"},
+        {"a folder", (QDir(dir.path()).mkdir("photo.jpg"), Path("photo.jpg")), "フォルダーは画像として開けません。"},
+        {"name too long", Path(std::string(300, 'a').append(".bmp").c_str()), "ファイル名が長すぎます。"},
+        {"2-bit bitmap", WriteBytes("two.bmp", Bitmap(40, 2, 0, 4, 2)), "この形式の画像には対応していません。"},
+        {"bitmap holding a PNG", WriteBytes("png.bmp", Bitmap(40, 24, 5, 4, 2)), "この形式の画像には対応していません。"},
+        {"12-bit JPEG", WriteBytes("twelve.jpg", WithPrecision(Encoded(testpics::Gradient(16, 16), "JPEG", 90), 12)),
+         "この形式の画像には対応していません。"},
+        {"lossless JPEG", WriteBytes("lossless.jpg", WithFrameType(Encoded(testpics::Gradient(16, 16), "JPEG", 90), 0xC3)),
+         "この形式の画像には対応していません。"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string reason = LoadFailure(c.path);
         ASSERT_FALSE(reason.empty()) << "loaded";
-        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+        EXPECT_EQ(reason, c.reason);
+    }
+}
+
+TEST_F(Files, AFileWeMayNotReadSaysSo) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads files whatever their permission bits";
+    const std::string path = WriteBytes("secret.bmp", Encoded(testpics::Gradient(4, 4), "BMP"));
+    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+    EXPECT_EQ(LoadFailure(path), "読み取り権限がありません。");
+}
+
+// 32-bit bitmaps with V4 and V5 headers declare their fourth byte alpha; many
+// programs leave it zero. All zero means opaque; any other alpha is kept.
+TEST_F(Files, ThirtyTwoBitBitmapsWhoseAlphaIsAllZeroAreOpaque) {
+    const struct {
+        const char* name;
+        int headerSize;
+        int compression;
+        bool someOpaque;  // a few pixels carry alpha 255, the rest 0
+    } cases[] = {
+        {"V4 bit fields", 108, 3, false},
+        {"V5 bit fields", 124, 3, false},
+        {"V5 bit fields, some alpha", 124, 3, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = Bitmap(c.headerSize, 32, c.compression, 5, 3);
+        const int pixels = 14 + c.headerSize;
+        if (c.someOpaque) bytes[pixels + 3] = char(0xFF);  // bottom-left pixel
+        const QImage image = rt::LoadPicture(WriteBytes("alpha.bmp", bytes)).Pixels();
+        ASSERT_EQ(image.size(), QSize(5, 3));
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 5; ++x) {
+                SCOPED_TRACE(testing::Message() << x << "," << y);
+                const QRgb p = image.pixel(x, y);
+                const bool opaque = !c.someOpaque || (x == 0 && y == 2);
+                EXPECT_EQ(qAlpha(p), opaque ? 255 : 0);
+                if (opaque) {
+                    EXPECT_EQ(p & 0xFFFFFF, BitmapColour(x, y));
+                }
+            }
     }
 }
 

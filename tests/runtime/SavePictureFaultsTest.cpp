@@ -47,8 +47,7 @@ class SaveFaults;
 struct SaveFault {
     std::string name;
     std::function<std::string(SaveFaults&)> setUp;
-    const char* systemReason;  // what the system says, part of the reason
-    const char* ownReason;     // our own words, part of the reason
+    const char* reason;  // the reason, in Japanese; nothing of the system's English
 };
 
 class SaveFaults : public testing::TestWithParam<SaveFault> {
@@ -100,20 +99,20 @@ const SaveFault kFaults[] = {
          QDir().mkpath(t.target);
          return Write(t.target + "/inside.txt", "kept") ? "" : "cannot write";
      },
-     "Is a directory", "同じ名前のフォルダーがある"},
+     "同じ名前のフォルダーがあるため保存できません。"},
     {"FolderMissing",
      [](SaveFaults& t) {
          const std::string e = WriteOld(t);
          t.target = t.folder + "/gone/Tessaly.bmp";
          return e;
      },
-     "No such file or directory", "保存先のフォルダーが見つかりません"},
+     "保存先のフォルダーが見つかりません。"},
     {"FolderImmutable",
      [](SaveFaults& t) { return WriteOldThenMakeImmutable(t, t.folder); },
-     "Operation not permitted", "書き込む権限がありません"},
+     "書き込み権限がありません。"},
     {"OldFileImmutable",
      [](SaveFaults& t) { return WriteOldThenMakeImmutable(t, t.target); },
-     "Operation not permitted", "書き込む権限がありません"},
+     "書き込み権限がありません。"},
     {"FolderOnReadOnlyMount",
      [](SaveFaults& t) -> std::string {
          if (std::string e = t.MountTmpfs(t.folder, "size=1m"); !e.empty()) return e;
@@ -122,7 +121,7 @@ const SaveFault kFaults[] = {
              return std::string("cannot remount read-only (") + std::strerror(errno) + ")";
          return {};
      },
-     "Read-only file system", "読み取り専用"},
+     "読み取り専用の場所なので書き込めません。"},
     {"FolderNotWritableByPermissions",
      [](SaveFaults& t) -> std::string {
          if (::geteuid() == 0) return "root ignores permission bits; the immutable and read-only rows cover this";
@@ -131,7 +130,7 @@ const SaveFault kFaults[] = {
          t.undo.push_back([f = t.folder] { QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
          return {};
      },
-     "Permission denied", "書き込む権限がありません"},
+     "書き込み権限がありません。"},
     {"DiskFull",
      [](SaveFaults& t) -> std::string {
          if (std::string e = t.MountTmpfs(t.folder, "size=256k"); !e.empty()) return e;
@@ -146,7 +145,7 @@ const SaveFault kFaults[] = {
          t.pictureSide = 400;  // 480,054 bytes
          return {};
      },
-     "No space left on device", "ディスクの空きが足りな"},
+     "ディスクの空きが足りません。"},
     // The disk is fine but the picture's data cannot be made: nothing from the
     // system to quote, and the half-written file must not replace the old one.
     {"EncoderFailsInTheHeader",
@@ -155,7 +154,7 @@ const SaveFault kFaults[] = {
          t.undo.push_back([] { rt::SetBitmapWriteFaultForTests(-1); });
          return WriteOld(t);
      },
-     "", "画像を書き出せませんでした"},
+     "画像を書き出せませんでした。"},
     {"EncoderFailsPartWay",
      [](SaveFaults& t) -> std::string {
          t.pictureSide = 1000;  // 3,000,054 bytes: fails in the third of its pieces
@@ -163,7 +162,7 @@ const SaveFault kFaults[] = {
          t.undo.push_back([] { rt::SetBitmapWriteFaultForTests(-1); });
          return WriteOld(t);
      },
-     "", "画像を書き出せませんでした"},
+     "画像を書き出せませんでした。"},
 };
 
 TEST_P(SaveFaults, ThrowsItsReasonAndLeavesTheFolderAsItWas) {
@@ -179,8 +178,7 @@ TEST_P(SaveFaults, ThrowsItsReasonAndLeavesTheFolderAsItWas) {
     } catch (const rt::RuntimeError& error) {
         reason = error.what();
     }
-    EXPECT_NE(reason.find(fault.systemReason), std::string::npos) << reason;
-    EXPECT_NE(reason.find(fault.ownReason), std::string::npos) << reason;
+    EXPECT_EQ(reason, fault.reason);
     EXPECT_EQ(Snapshot(folder), before) << "the folder changed: a file was lost, altered or left behind";
     if (!beforeTarget.empty()) {
         EXPECT_EQ(Snapshot(target), beforeTarget);

@@ -50,12 +50,16 @@ private:
     // The collage canvas.
     void cmdTiling_Click();
     void TilePic();
+    void TilePasses();
     void Picture3_Click();
     void cmdSave_Click();
 
     int32_t lScrWidth = 0;
     int32_t lScrHeight = 0;
     bool bStop = false;
+    // A run is in progress; a Tiling click during it asks it to start afresh.
+    bool bRunning = false;
+    bool bRestart = false;
 
     std::array<rt::PictureBox*, 5> picSrc_{};
     std::array<rt::PictureBox*, 5> picZoom_{};

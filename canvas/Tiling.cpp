@@ -14,23 +14,39 @@ constexpr int16_t kPasses = 200;
 
 void vizOdeRodid::cmdTiling_Click() {
     for (int i = 0; i <= 4; ++i) picCol(i).SetVisible(false);
+    // A click during a run's last round comes from inside that run's pump: starting a
+    // second run there would nest one loop in another for every click, without limit.
+    // The running loop starts afresh instead.
+    if (bRunning) {
+        bRestart = true;
+        return;
+    }
     TilePic();
 }
 
 void vizOdeRodid::TilePic() {
-    bStop = false;
-    for (int k = 0; k <= 4; ++k) {
-        picZoom(k).SetVisible(false);
-        picCol(k).SetVisible(false);
-    }
-    cmdFile().SetEnabled(false);
-    cmdQuit().SetEnabled(false);
-    cmdSave().SetEnabled(false);
-    cmdTiling().SetEnabled(false);
-    Picture3().SetPicture(rt::LoadPicture());
-    Picture3().SetVisible(true);
-    rt::rtcRandomize();
+    bRunning = true;
+    do {
+        bRestart = false;
+        bStop = false;
+        for (int k = 0; k <= 4; ++k) {
+            picZoom(k).SetVisible(false);
+            picCol(k).SetVisible(false);
+        }
+        cmdFile().SetEnabled(false);
+        cmdQuit().SetEnabled(false);
+        cmdSave().SetEnabled(false);
+        cmdTiling().SetEnabled(false);
+        Picture3().SetPicture(rt::LoadPicture());
+        Picture3().SetVisible(true);
+        rt::rtcRandomize();
+        TilePasses();
+    } while (bRestart);
+    bRunning = false;
+}
 
+// The passes of one run; they end early on a stop request or when the run is to start afresh.
+void vizOdeRodid::TilePasses() {
     for (int16_t pass = 1; pass <= kPasses; ++pass) {
         for (int16_t j = 0; j <= 4; ++j) {
             const float r1 = rt::rtcRandomNext();
@@ -43,6 +59,7 @@ void vizOdeRodid::TilePic() {
             const float s = float(std::floor(double(r3) * 10) / 10 + 0.4);
             Picture3().PaintPicture(picCol(j).Image(), X, Y, W * s, H * s, rt::SRCCOPY);
             rt::rtcDoEvents();
+            if (bRestart) return;
         }
         if (bStop) {
             // The finishing picture: the last slot's copy at its own size, centred.

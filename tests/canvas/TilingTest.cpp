@@ -2,7 +2,9 @@
 // stops, and what a click or a button does while it runs.
 #include <QPaintEvent>
 #include <QRegion>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <ostream>
 #include <set>
@@ -314,9 +316,9 @@ TEST_F(CanvasTest, QuitDuringTheFinishingPassEndsTheProgramAtOnce) {
         testing::ExitedWithCode(0), "");
 }
 
-// ------------------------------------------------------------ a second run inside the first
+// ------------------------------------------------------------ Tiling during a run's last round
 
-TEST_F(CanvasTest, SecondTilingInsideTheFirstThenTheFirstFinishesItsPass) {
+TEST_F(CanvasTest, TilingDuringTheLastRoundStartsAfreshOnABlankCanvasAndTheOldRunIsOver) {
     bool disabledAgain = false;
     After(7, [&] { ClickCanvas(); });
     After(8, [&] {
@@ -324,31 +326,95 @@ TEST_F(CanvasTest, SecondTilingInsideTheFirstThenTheFirstFinishesItsPass) {
         ClickTiling();
     });
     After(9, [&] { disabledAgain = ButtonsEnabled(false) && InCanvasView(); });
-    After(11, [&] { ClickCanvas(); });  // pass 1 of the second run
+    After(11, [&] { ClickCanvas(); });  // pass 1 of the new run
     ClickTiling();
 
     EXPECT_TRUE(disabledAgain);
     EXPECT_EQ(blankAtFirstPaint, std::vector<bool>{true});
-    // 8 of the first run, 5 and the centred one of the second, the first's last 2 and its centred one.
-    EXPECT_EQ(tiledPictures, 15);
-    EXPECT_EQ(paints.size(), 17u);
-    EXPECT_EQ(FinishingPaints(), std::vector<size_t>({13, 16}));
+    // 8 of the first run, then the new run's pass and its centred picture; the first run paints nothing more.
+    EXPECT_EQ(tiledPictures, 13);
+    EXPECT_EQ(paints.size(), 14u);
+    EXPECT_EQ(FinishingPaints(), std::vector<size_t>({13}));
     EXPECT_TRUE(ButtonsEnabled(true));
     EXPECT_TRUE(InCanvasView());
 }
 
-TEST_F(CanvasTest, SecondTilingThatRunsOutLetsTheFirstGoOnWithItsPasses) {
+TEST_F(CanvasTest, ANewRunThatRunsOutEndsWithoutTakingUpTheOldOne) {
     After(7, [&] { ClickCanvas(); });
     After(8, [&] { ClickTiling(); });
     ClickTiling();
 
-    // The second run cleared the stop request: the first one runs its 200 passes too.
-    EXPECT_EQ(tiledPictures, 2000);
-    EXPECT_EQ(paints.size(), 2000u);
+    EXPECT_EQ(tiledPictures, 8 + 1000);
+    EXPECT_EQ(paints.size(), 1008u);
     EXPECT_TRUE(FinishingPaints().empty());
     EXPECT_TRUE(ButtonsEnabled(false));
     EXPECT_TRUE(InCanvasView());
 }
+
+// Each restart is a canvas click and a Tiling click in the round the click lets finish;
+// then a last canvas click stops the run.
+struct RestartCase {
+    const char* name;
+    int restarts;
+};
+
+void PrintTo(const RestartCase& c, std::ostream* os) { *os << c.name; }
+
+class RestartTest : public CanvasTest, public testing::WithParamInterface<RestartCase> {};
+
+TEST_P(RestartTest, StackStaysBoundedEveryStartIsBlankAndTheStoppedRunEndsAfterItsRound) {
+    const int restarts = GetParam().restarts;
+    // The pump's own frame sits deeper for every run nested inside another.
+    uintptr_t shallowest = 0, deepest = UINTPTR_MAX;
+    auto noteDepth = [&] {
+        const char here = 0;
+        const auto at = reinterpret_cast<uintptr_t>(&here);
+        shallowest = std::max(shallowest, at);
+        deepest = std::min(deepest, at);
+    };
+    QRect lastTarget;
+    bool checkStart = false;
+    int starts = 0, blankStarts = 0, disabledStarts = 0;
+    onCanvasPaint = [&](const CanvasPaint& paint) {
+        if (checkStart) {
+            checkStart = false;
+            ++starts;
+            // The previous picture was painted where the canvas must now be blank again.
+            const QRect seen = lastTarget.intersected(QRect(0, 0, kScreenPixelsWide, kScreenPixelsHigh));
+            if (!seen.isEmpty() && AllOf(Part(canvasImage(), seen), kTeal)) ++blankStarts;
+            if (ButtonsEnabled(false) && InCanvasView()) ++disabledStarts;
+        }
+        lastTarget = paint.target;
+    };
+    for (int n = 1; n <= restarts; ++n)
+        After(n, [&] {
+            noteDepth();
+            ClickCanvas();
+            checkStart = true;
+            ClickTiling();
+        });
+    int stoppedAt = 0;
+    After(restarts + 2, [&] {
+        noteDepth();
+        ClickCanvas();
+        stoppedAt = tiledPictures;
+    });
+    ClickTiling();
+
+    EXPECT_LT(shallowest - deepest, 64u * 1024) << "runs nest inside each other";
+    EXPECT_EQ(starts, restarts);
+    EXPECT_EQ(blankStarts, restarts);
+    EXPECT_EQ(disabledStarts, restarts);
+    // The stop came in picture 2 of the last run's first pass: 3 more, then the centred one, then the end.
+    EXPECT_EQ(stoppedAt, restarts + 2);
+    EXPECT_EQ(tiledPictures, restarts + 5);
+    EXPECT_EQ(FinishingPaints(), std::vector<size_t>({size_t(restarts + 5)}));
+    EXPECT_TRUE(ButtonsEnabled(true));
+}
+
+INSTANTIATE_TEST_SUITE_P(Clicks, RestartTest,
+                         testing::Values(RestartCase{"FourRestarts", 4}, RestartCase{"ThreeThousandRestarts", 3000}),
+                         [](const testing::TestParamInfo<RestartCase>& info) { return info.param.name; });
 
 // ------------------------------------------------------------ presenting
 

@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <cmath>
 
 #include "runtime/PixelKernels.h"
 #include "runtime/SystemColours.h"
@@ -55,18 +56,18 @@ QRgb PictureBox::Background() const { return ResolveColour(backColor_).rgb(); }
 
 void PictureBox::SetPicture(const rt::Picture& picture) {
     picture_ = picture;
-    if (autoSize_ && !picture.IsEmpty()) resize(picture.PixelWidth(), picture.PixelHeight());
+    if (autoSize_ && !picture.IsEmpty()) Place(QRect(device_.topLeft(), QSize(picture.PixelWidth(), picture.PixelHeight())));
     if (autoRedraw_) {
         // Making the box's own image its picture changes no pixel: share it.
         const QImage& pixels = picture.Pixels();
-        if (!(pixels.cacheKey() == image_.cacheKey() && pixels.size() == size())) Redraw();
+        if (!(pixels.cacheKey() == image_.cacheKey() && pixels.size() == PixelSize())) Redraw();
     }
     update();
 }
 
 void PictureBox::SetAutoSize(bool on) {
     autoSize_ = on;
-    if (on && !picture_.IsEmpty()) resize(picture_.PixelWidth(), picture_.PixelHeight());
+    if (on && !picture_.IsEmpty()) Place(QRect(device_.topLeft(), QSize(picture_.PixelWidth(), picture_.PixelHeight())));
 }
 
 void PictureBox::SetAutoRedraw(bool on) {
@@ -84,7 +85,7 @@ void PictureBox::SetBackColor(uint32_t colour) {
 // The persistent image becomes BackColor covered by the picture; all painted is lost.
 void PictureBox::Redraw() {
     // A fresh buffer when the old one is shared with a picture: filling it would copy it first.
-    if (image_.size() != size() || !image_.isDetached()) image_ = QImage(size(), QImage::Format_RGB32);
+    if (image_.size() != PixelSize() || !image_.isDetached()) image_ = QImage(PixelSize(), QImage::Format_RGB32);
     blank_ = true;
     if (!picture_.IsEmpty()) {
         Materialize();
@@ -98,7 +99,7 @@ rt::Picture PictureBox::Image() const {
         Materialize();
         return rt::Picture(image_);
     }
-    QImage shown(size(), QImage::Format_RGB32);
+    QImage shown(PixelSize(), QImage::Format_RGB32);
     shown.fill(Background());
     QPainter painter(&shown);
     painter.drawImage(0, 0, picture_.Pixels());
@@ -108,14 +109,14 @@ rt::Picture PictureBox::Image() const {
 
 void PictureBox::PaintPicture(const rt::Picture& picture, float x, float y, float width, float height,
                               RasterOp op) {
-    const QRect target(ToPixels(x), ToPixels(y), ToPixels(width), ToPixels(height));
+    const QRect target(ToPixels(x), ToPixelsY(y), ToPixels(width), ToPixelsY(height));
     if (PaintHookSlot()) PaintHookSlot()(*this, picture, target);
     if (picture.IsEmpty()) return;
-    if (image_.isNull() || image_.size() != size()) Redraw();
+    if (image_.isNull() || image_.size() != PixelSize()) Redraw();
     if (target.width() <= 0 || target.height() <= 0) return;
     const QImage& source = picture.Pixels();
     if (PaintWhole(source, target, op)) {
-        update(target.intersected(rect()));
+        update(LogicalArea(target));
         return;
     }
     Materialize();
@@ -136,7 +137,7 @@ void PictureBox::PaintPicture(const rt::Picture& picture, float x, float y, floa
         painter.drawImage(target, source);
     }
     painter.end();
-    update(target.intersected(rect()));
+    update(LogicalArea(target));
 }
 
 void PictureBox::Materialize() const {
@@ -174,28 +175,30 @@ bool PictureBox::PaintWhole(const QImage& source, const QRect& target, RasterOp 
     return true;
 }
 
-float PictureBox::Left() const { return ToTwips(x()); }
-float PictureBox::Top() const { return ToTwips(y()); }
-float PictureBox::Width() const { return ToTwips(width()); }
-float PictureBox::Height() const { return ToTwips(height()); }
+float PictureBox::Left() const { return ToTwips(device_.x()); }
+float PictureBox::Top() const { return ToTwipsY(device_.y()); }
+float PictureBox::Width() const { return ToTwips(device_.width()); }
+float PictureBox::Height() const { return ToTwipsY(device_.height()); }
 
-void PictureBox::SetLeft(float twips) { move(ToPixels(twips), y()); }
-void PictureBox::SetTop(float twips) { move(x(), ToPixels(twips)); }
-void PictureBox::SetWidth(float twips) { ResizePixels(ToPixels(twips), height()); }
-void PictureBox::SetHeight(float twips) { ResizePixels(width(), ToPixels(twips)); }
+void PictureBox::SetLeft(float twips) { Place(QRect(QPoint(ToPixels(twips), device_.y()), device_.size())); }
+void PictureBox::SetTop(float twips) { Place(QRect(QPoint(device_.x(), ToPixelsY(twips)), device_.size())); }
+void PictureBox::SetWidth(float twips) { ResizePixels(ToPixels(twips), device_.height()); }
+void PictureBox::SetHeight(float twips) { ResizePixels(device_.width(), ToPixelsY(twips)); }
 
-void PictureBox::Move(float left, float top) { move(ToPixels(left), ToPixels(top)); }
+void PictureBox::Move(float left, float top) {
+    Place(QRect(QPoint(ToPixels(left), ToPixelsY(top)), device_.size()));
+}
 
 void PictureBox::Move(float left, float top, float width, float height) {
-    move(ToPixels(left), ToPixels(top));
-    ResizePixels(ToPixels(width), ToPixels(height));
+    Move(left, top);
+    ResizePixels(ToPixels(width), ToPixelsY(height));
 }
 
 // Growing fills the new area with BackColor; what was painted stays.
 void PictureBox::ResizePixels(int width, int height) {
     width = std::max(width, 0);
     height = std::max(height, 0);
-    if (QSize(width, height) == size()) return;
+    if (QSize(width, height) == PixelSize()) return;
     if (autoRedraw_ && blank_) {
         image_ = QImage(width, height, QImage::Format_RGB32);
     } else if (autoRedraw_) {
@@ -208,17 +211,50 @@ void PictureBox::ResizePixels(int width, int height) {
         }
         image_ = grown;
     }
-    resize(width, height);
+    Place(QRect(device_.topLeft(), QSize(width, height)));
     update();
+}
+
+// The widget covers the device rectangle with whole logical pixels. Where they
+// reach past it, the box paints nothing and lets what lies below show through.
+void PictureBox::Place(const QRect& device) {
+    device_ = device;
+    const QRect logical = CoveringLogical(device);
+    const double ratio = DevicePixelRatio();
+    const bool exact = logical.x() * ratio == device.x() && logical.y() * ratio == device.y() &&
+                       logical.width() * ratio == device.width() && logical.height() * ratio == device.height();
+    setAttribute(Qt::WA_OpaquePaintEvent, exact);
+    if (geometry() != logical) setGeometry(logical);
+    update();
+}
+
+QRect PictureBox::LogicalArea(const QRect& pixels) const {
+    const QRect part = pixels.intersected(PixelRect());
+    if (part.isEmpty()) return QRect();
+    return CoveringLogical(part.translated(device_.topLeft())).translated(-pos());
+}
+
+QPointF PictureBox::PixelAt(const QPointF& logical) const {
+    const double ratio = DevicePixelRatio();
+    return (logical + QPointF(pos())) * ratio - QPointF(device_.topLeft());
 }
 
 void PictureBox::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    const QRect dirty = event->rect();
+    // Painting happens in device pixels: the world transform undoes the scale
+    // and puts the image's corner on the box's whole device pixel.
+    const QTransform toDevice = painter.deviceTransform();
+    const QPointF origin = toDevice.map(QPointF()) - PixelAt(QPointF());
+    painter.setWorldTransform(QTransform::fromTranslate(std::round(origin.x()), std::round(origin.y())) *
+                              toDevice.inverted());
+    const QRect dirty =
+        QRectF(PixelAt(event->rect().topLeft()), PixelAt(event->rect().bottomRight() + QPoint(1, 1)))
+            .toAlignedRect()
+            .intersected(PixelRect());
     if (autoRedraw_ && !image_.isNull()) {
         Materialize();
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(dirty, image_, dirty);
+        painter.drawImage(dirty.topLeft(), image_, dirty);
         return;
     }
     painter.fillRect(dirty, Background());
@@ -227,14 +263,14 @@ void PictureBox::paintEvent(QPaintEvent* event) {
 
 void PictureBox::mousePressEvent(QMouseEvent* event) {
     pressed_ = true;
-    const double tpp = TwipsPerPixel();
+    const QPointF at = PixelAt(event->position());
     if (onMouseDown)
-        onMouseDown(ButtonCode(event->button()), ShiftCode(event->modifiers()),
-                    float(event->position().x() * tpp), float(event->position().y() * tpp));
+        onMouseDown(ButtonCode(event->button()), ShiftCode(event->modifiers()), float(at.x() * TwipsPerPixelX()),
+                    float(at.y() * TwipsPerPixelY()));
 }
 
 void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
-    const bool click = pressed_ && rect().contains(event->position().toPoint());
+    const bool click = pressed_ && QRectF(PixelRect()).contains(PixelAt(event->position()));
     pressed_ = false;
     if (click && onClick) onClick();
 }

@@ -2,6 +2,9 @@
 // A borderless picture box. Positions and sizes are twips in the parent's client
 // area. With AutoRedraw on it keeps a persistent image of its own size, into
 // which PaintPicture draws; the widget only copies that image to the screen.
+// The box lies on whole device pixels and shows its image one pixel per device
+// pixel at any scale; where that place does not fill whole logical pixels, the
+// widget covers it and leaves the rest of its logical area to what lies below.
 #include <QImage>
 #include <QWidget>
 #include <cstdint>
@@ -64,6 +67,9 @@ public:
     // A button pressed and released over the box.
     std::function<void()> onClick;
 
+    // The box's place in its parent's client area, in device pixels.
+    const QRect& DeviceGeometry() const { return device_; }
+
     // The persistent image itself, for tests and the screen copy.
     const QImage& PersistentImage() const {
         Materialize();
@@ -82,6 +88,13 @@ protected:
 
 private:
     void ResizePixels(int width, int height);
+    void Place(const QRect& device);
+    QSize PixelSize() const { return device_.size(); }
+    QRect PixelRect() const { return QRect(QPoint(), device_.size()); }
+    // A part of the persistent image as the widget's logical area covering it.
+    QRect LogicalArea(const QRect& pixels) const;
+    // The point of the persistent image under a logical point of the widget.
+    QPointF PixelAt(const QPointF& logical) const;
     void Redraw();
     QRgb Background() const;
 
@@ -90,6 +103,7 @@ private:
     void Materialize() const;
     bool PaintWhole(const QImage& source, const QRect& target, RasterOp op);
 
+    QRect device_;          // the box's place in device pixels
     mutable QImage image_;  // the persistent image while AutoRedraw is on
     // The persistent image is all BackColor, not yet filled: a paint covering it
     // all skips the fill, and resizing it copies nothing.

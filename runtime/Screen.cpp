@@ -2,18 +2,26 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <cmath>
 
 #include "runtime/Twips.h"
 
 namespace rt::Screen {
 namespace {
-QSize PixelSize() {
+// Qt gives the screen in logical pixels; the program counts device pixels.
+QSize DevicePixelSize() {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().size() : QSize(800, 600);
+    if (!screen) return QSize(800, 600);
+    const double ratio = DevicePixelRatio();
+    const QSize logical = screen->geometry().size();
+    return QSize(int(std::lround(logical.width() * ratio)), int(std::lround(logical.height() * ratio)));
 }
 }  // namespace
 
-float Width() { return ToTwips(PixelSize().width()); }
-float Height() { return ToTwips(PixelSize().height()); }
+float Width() { return ToTwips(DevicePixelSize().width()); }
+float Height() { return ToTwipsY(DevicePixelSize().height()); }
+
+double TwipsPerPixelX() { return rt::TwipsPerPixelX(); }
+double TwipsPerPixelY() { return rt::TwipsPerPixelY(); }
 
 }  // namespace rt::Screen

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 
+#include "runtime/PixelBuffer.h"
+
 namespace rt {
 namespace {
 
@@ -145,7 +147,7 @@ JpegDecoding DecodeJpeg(QFile& file, int64_t maxPixels) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
     const auto size = static_cast<unsigned long>(bytes.size());
 
-    QImage image(width, height, QImage::Format_RGB32);
+    QImage image = NewPixelBuffer(width, height);  // the decode writes every pixel
     if (image.isNull()) return result;
     if (tjDecompress2(handle.get(), data, size, image.bits(), width,
                       int(image.bytesPerLine()), height, kPixelFormat, 0) != 0 &&

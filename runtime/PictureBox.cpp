@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "runtime/PixelBuffer.h"
 #include "runtime/PixelKernels.h"
 #include "runtime/SystemColours.h"
 #include "runtime/Twips.h"
@@ -85,7 +86,8 @@ void PictureBox::SetBackColor(uint32_t colour) {
 // The persistent image becomes BackColor covered by the picture; all painted is lost.
 void PictureBox::Redraw() {
     // A fresh buffer when the old one is shared with a picture: filling it would copy it first.
-    if (image_.size() != PixelSize() || !image_.isDetached()) image_ = QImage(PixelSize(), QImage::Format_RGB32);
+    const QSize pixels = PixelSize();
+    if (image_.size() != pixels || !image_.isDetached()) image_ = NewPixelBuffer(pixels.width(), pixels.height());
     blank_ = true;
     if (!picture_.IsEmpty()) {
         Materialize();
@@ -160,7 +162,7 @@ bool PictureBox::PaintWhole(const QImage& source, const QRect& target, RasterOp 
     if (!image_.isDetached()) {
         // Shared with a picture: a paint over all of it needs no copy of the old pixels.
         if (!whole) return false;
-        image_ = QImage(image_.size(), QImage::Format_RGB32);
+        image_ = NewPixelBuffer(image_.width(), image_.height());
     }
     if (!whole) Materialize();
     blank_ = false;
@@ -200,9 +202,9 @@ void PictureBox::ResizePixels(int width, int height) {
     height = std::max(height, 0);
     if (QSize(width, height) == PixelSize()) return;
     if (autoRedraw_ && blank_) {
-        image_ = QImage(width, height, QImage::Format_RGB32);
+        image_ = NewPixelBuffer(width, height);
     } else if (autoRedraw_) {
-        QImage grown(width, height, QImage::Format_RGB32);
+        QImage grown = NewPixelBuffer(width, height);
         grown.fill(Background());
         if (!image_.isNull()) {
             QPainter painter(&grown);

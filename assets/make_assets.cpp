@@ -1,4 +1,5 @@
-// Writes the built-in picture (builtin.bmp) and the window icon (tessaly.ico).
+// Writes the built-in picture (builtin.bmp), the window icon (tessaly.ico) and
+// the desktop's icon set (icons/hicolor/NxN/apps/<id>.png).
 //
 // Only integer arithmetic is used, so the output is identical byte for byte
 // on every compiler and platform; no libm, no std::shuffle, no clock.
@@ -10,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -433,6 +435,134 @@ Bytes makeIcon()
     return out;
 }
 
+// ---------------------------------------------------------------------------
+// The desktop's icon set: the same design at the sizes a desktop asks for.
+
+// The 32-pixel design's edges, half-open, scaled to n pixels; a black outline
+// at least one pixel wide, thicker in proportion at larger sizes.
+IconImage iconScaled(int n)
+{
+    if (n == 16)
+        return icon16(); // drawn by hand: plain scaling loses the checkers
+    IconImage img{n, std::vector<int>(static_cast<std::size_t>(n * n), kClear)};
+    const auto at = [n](int edge) { return (edge * n + 16) / 32; };
+    const int line = std::max(1, n / 32);
+    const auto scaledBox = [&](int x0, int y0, int x1, int y1, int colour) {
+        const Rect outer{at(x0), at(y0), at(x1) - 1, at(y1) - 1};
+        fillRect(img, outer, kBlack);
+        fillRect(img, {outer.x0 + line, outer.y0 + line, outer.x1 - line, outer.y1 - line}, colour);
+    };
+    scaledBox(1, 1, 21, 21, kDarkBlue);
+    scaledBox(10, 10, 31, 31, kBlue);
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i)
+            if ((i + j) % 2 == 0)
+                fillRect(img, {at(14 + 4 * i), at(14 + 4 * j), at(18 + 4 * i) - 1, at(18 + 4 * j) - 1}, kCyan);
+    return img;
+}
+
+// Big-endian byte sink for PNG.
+class BigEndian {
+public:
+    void u8(unsigned v) { data.push_back(static_cast<std::uint8_t>(v & 0xFFu)); }
+    void u32(std::uint32_t v) { u8(v >> 24); u8(v >> 16); u8(v >> 8); u8(v); }
+    void append(const std::vector<std::uint8_t>& more) { data.insert(data.end(), more.begin(), more.end()); }
+    std::vector<std::uint8_t> data;
+};
+
+std::uint32_t crc32(const std::vector<std::uint8_t>& bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::uint8_t b : bytes) {
+        crc ^= b;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+// zlib stream of stored (uncompressed) deflate blocks: no compressor needed,
+// and with a palette the largest icon is still only 64 KB.
+std::vector<std::uint8_t> zlibStored(const std::vector<std::uint8_t>& raw)
+{
+    BigEndian out;
+    out.u8(0x78);
+    out.u8(0x01);
+    std::size_t pos = 0;
+    do {
+        const std::size_t len = std::min<std::size_t>(raw.size() - pos, 65535);
+        const bool last = pos + len == raw.size();
+        out.u8(last ? 1 : 0);
+        out.u8(len & 0xFFu);
+        out.u8(len >> 8);
+        out.u8(~len & 0xFFu);
+        out.u8((~len >> 8) & 0xFFu);
+        out.data.insert(out.data.end(), raw.begin() + static_cast<std::ptrdiff_t>(pos),
+                        raw.begin() + static_cast<std::ptrdiff_t>(pos + len));
+        pos += len;
+    } while (pos < raw.size());
+    std::uint32_t a = 1, b = 0;
+    for (std::uint8_t v : raw) {
+        a = (a + v) % 65521u;
+        b = (b + a) % 65521u;
+    }
+    out.u32((b << 16) | a);
+    return out.data;
+}
+
+void pngChunk(BigEndian& out, const char* kind, const std::vector<std::uint8_t>& body)
+{
+    std::vector<std::uint8_t> typed(kind, kind + 4);
+    typed.insert(typed.end(), body.begin(), body.end());
+    out.u32(static_cast<std::uint32_t>(body.size()));
+    out.append(typed);
+    out.u32(crc32(typed));
+}
+
+// An 8-bit palette PNG; palette entry 16 is the transparent background.
+Bytes encodePng(const IconImage& img)
+{
+    const int n = img.size;
+    BigEndian header;
+    header.u32(static_cast<std::uint32_t>(n));
+    header.u32(static_cast<std::uint32_t>(n));
+    for (unsigned v : {8u, 3u, 0u, 0u, 0u})
+        header.u8(v);
+    BigEndian palette, alpha;
+    for (const Rgb& c : kVga) {
+        palette.u8(c.r);
+        palette.u8(c.g);
+        palette.u8(c.b);
+        alpha.u8(255);
+    }
+    for (int k = 0; k < 3; ++k)
+        palette.u8(0);
+    alpha.u8(0);
+    std::vector<std::uint8_t> raw;
+    for (int y = 0; y < n; ++y) {
+        raw.push_back(0); // no filter
+        for (int x = 0; x < n; ++x) {
+            const int v = img.px[static_cast<std::size_t>(y * n + x)];
+            raw.push_back(static_cast<std::uint8_t>(v == kClear ? 16 : v));
+        }
+    }
+    BigEndian out;
+    for (unsigned v : {0x89u, 0x50u, 0x4Eu, 0x47u, 0x0Du, 0x0Au, 0x1Au, 0x0Au})
+        out.u8(v);
+    pngChunk(out, "IHDR", header.data);
+    pngChunk(out, "PLTE", palette.data);
+    pngChunk(out, "tRNS", alpha.data);
+    pngChunk(out, "IDAT", zlibStored(raw));
+    pngChunk(out, "IEND", {});
+    Bytes bytes;
+    for (std::uint8_t v : out.data)
+        bytes.u8(v);
+    return bytes;
+}
+
+constexpr std::string_view kAppId = "io.github.tessaly.TessalyDudez";
+constexpr std::array<int, 7> kIconSizes{16, 24, 32, 48, 64, 128, 256};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -450,6 +580,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "make_assets: cannot write %s\n", ico.c_str());
         return 1;
     }
-    std::printf("wrote %s and %s\n", bmp.c_str(), ico.c_str());
+    for (int n : kIconSizes) {
+        const std::string folder = dir + "icons/hicolor/" + std::to_string(n) + "x" + std::to_string(n) + "/apps/";
+        std::error_code ignored;
+        std::filesystem::create_directories(folder, ignored);
+        const std::string png = folder + std::string(kAppId) + ".png";
+        if (!writeFile(png, encodePng(iconScaled(n)))) {
+            std::fprintf(stderr, "make_assets: cannot write %s\n", png.c_str());
+            return 1;
+        }
+    }
+    std::printf("wrote %s, %s and the icon set in %sicons/\n", bmp.c_str(), ico.c_str(), dir.c_str());
     return 0;
 }

@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+"""The program's command line and its start without a display, as processes:
+exit status, standard output and standard error. No display is needed.
+
+    command_line.py --exe PATH --version X.Y.Z --case NAME"""
+
+import argparse
+import os
+import socket
+import subprocess
+import sys
+import tempfile
+
+USAGE_LINES = ["使い方: tessaly-dudez [--help | --version]", "Usage: tessaly-dudez [--help | --version]",
+               "  --help     この説明を表示して終了します / show this help and exit",
+               "  --version  名前と版数を表示して終了します / show the name and version and exit"]
+NO_DISPLAY = ("tessaly-dudez: グラフィカルなデスクトップ (X11 または Wayland) が必要ですが、見つかりません / "
+              "needs a graphical desktop (X11 or Wayland), and none was found\n")
+
+
+def free_display():
+    """A display number no X server listens on."""
+    for n in range(150, 400):
+        if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
+            return f":{n}"
+    raise SystemExit("no free display number")
+
+
+def gone_display():
+    """A display whose socket exists but whose server is gone: a bound, closed socket file."""
+    folder = tempfile.mkdtemp(prefix="tessaly-gone-")
+    path = os.path.join(folder, "X0")
+    s = socket.socket(socket.AF_UNIX)
+    s.bind(path)
+    s.close()
+    # Qt connects to unix/<path> when DISPLAY names it so.
+    return f"unix:{path}"
+
+
+def bare_env(**extra):
+    env = {k: v for k, v in os.environ.items()
+           if not k.startswith("QT_") and k not in ("DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE")}
+    env["LANG"] = "C.UTF-8"
+    # Without a runtime folder nobody can guess a Wayland socket either.
+    env["XDG_RUNTIME_DIR"] = tempfile.mkdtemp(prefix="tessaly-runtime-")
+    env.update(extra)
+    return env
+
+
+def run(exe, args, env, timeout=20):
+    with tempfile.TemporaryDirectory() as cwd:
+        try:
+            return subprocess.run([exe] + args, env=env, cwd=cwd, capture_output=True, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"{args} did not end within {timeout} s")
+
+
+def expect(cond, what, result=None):
+    if not cond:
+        detail = ""
+        if result is not None:
+            detail = (f"\n  status {result.returncode}\n  stdout {result.stdout.decode(errors='replace')!r}"
+                      f"\n  stderr {result.stderr.decode(errors='replace')!r}")
+        raise AssertionError(what + detail)
+
+
+def check_usage(text, result):
+    for line in USAGE_LINES:
+        expect(line in text.splitlines(), f"usage line missing: {line!r}", result)
+
+
+def case_help(exe, version):
+    r = run(exe, ["--help"], bare_env())
+    expect(r.returncode == 0, "--help exits 0", r)
+    expect(r.stderr == b"", "--help writes nothing to standard error", r)
+    check_usage(r.stdout.decode(), r)
+
+
+def case_version(exe, version):
+    r = run(exe, ["--version"], bare_env())
+    expect(r.returncode == 0, "--version exits 0", r)
+    expect(r.stdout.decode() == f"Tessaly Dudez {version}\n", "--version prints the name and version", r)
+    expect(r.stderr == b"", "--version writes nothing to standard error", r)
+
+
+def case_unknown(exe, version):
+    # Qt's own options are not the program's either.
+    for args in (["--frobnicate"], ["-x"], ["picture.bmp"], ["-platform", "offscreen"], ["--help", "--nonsense"][::-1]):
+        r = run(exe, args, bare_env(QT_QPA_PLATFORM="offscreen"))
+        expect(r.returncode == 2, f"{args} exits 2", r)
+        expect(r.stdout == b"", f"{args} writes nothing to standard output", r)
+        err = r.stderr.decode()
+        expect(err.splitlines()[0] == f"tessaly-dudez: 不明なオプション / unknown option: {args[0]}",
+               f"{args} names the option", r)
+        check_usage(err, r)
+
+
+def check_no_display(r, what):
+    expect(r.returncode == 1, f"{what}: exits with status 1", r)
+    expect(r.stderr.decode() == NO_DISPLAY, f"{what}: one line on standard error and nothing else", r)
+    expect(r.stdout == b"", f"{what}: nothing on standard output", r)
+
+
+def case_no_display(exe, version):
+    check_no_display(run(exe, [], bare_env()), "DISPLAY unset")
+    check_no_display(run(exe, [], bare_env(QT_QPA_PLATFORM="xcb")), "xcb asked for, DISPLAY unset")
+    # --help and --version still answer.
+    expect(run(exe, ["--version"], bare_env()).returncode == 0, "--version without a display")
+
+
+def case_gone_display(exe, version):
+    check_no_display(run(exe, [], bare_env(DISPLAY=free_display())), "DISPLAY names no server")
+    check_no_display(run(exe, [], bare_env(DISPLAY=gone_display())), "DISPLAY names a server that is gone")
+
+
+def case_offscreen(exe, version):
+    # An explicitly chosen platform without a display is not refused: the
+    # program comes up and runs until it is ended.
+    env = bare_env(QT_QPA_PLATFORM="offscreen")
+    with tempfile.TemporaryDirectory() as cwd:
+        proc = subprocess.Popen([exe], env=env, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            out, err = proc.communicate(timeout=3)
+            raise AssertionError(f"the program ended on the offscreen platform with status {proc.returncode}: "
+                                 f"{err.decode(errors='replace')!r}")
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.communicate()
+
+
+CASES = {"help": case_help, "version": case_version, "unknown": case_unknown,
+         "no-display": case_no_display, "gone-display": case_gone_display, "offscreen": case_offscreen}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--case", required=True, choices=sorted(CASES))
+    args = parser.parse_args()
+    try:
+        CASES[args.case](os.path.abspath(args.exe), args.version)
+    except AssertionError as e:
+        print(f"FAILED: {e}", file=sys.stderr)
+        return 1
+    print(f"{args.case}: ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

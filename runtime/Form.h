@@ -52,15 +52,20 @@ protected:
     virtual void Form_Load() {}
     virtual void Form_Unload(int16_t& Cancel) { (void)Cancel; }
 
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void FocusFirstControl();
+    // Captions keep the desktop's font; where one would not fit its control,
+    // every caption of the form takes the design's size instead, or smaller.
+    void FitCaptions();
 
     bool loaded_ = false;
     bool startMaximized_ = false;
     bool startCentred_ = false;
+    bool fitting_ = false;
     CommandButton* defaultButton_ = nullptr;
     CommandButton* cancelButton_ = nullptr;
     QEventLoop* modalLoop_ = nullptr;

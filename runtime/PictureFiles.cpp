@@ -191,6 +191,11 @@ Picture LoadPicture(const std::string& path) {
     CheckSize(reader.size());
 
     QImage image;
+    if (format == "bmp") {
+        // The bitmap reader leaves what a short file lacks as the memory held it.
+        image = QImage(reader.size(), reader.imageFormat());
+        image.fill(Qt::black);
+    }
     if (!reader.read(&image)) {
         if (reader.error() == QImageReader::UnsupportedFormatError) Fail(kNotSupported);
         if (reader.error() == QImageReader::DeviceError) Fail(QStringLiteral("ファイルを読み取れませんでした。"));

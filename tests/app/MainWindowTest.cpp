@@ -9,18 +9,12 @@
 
 #include "app/vizOdeRodid.h"
 #include "runtime/SystemColours.h"
+#include "support/Stacking.h"
 #include "support/TestPictures.h"
 
 namespace {
 
-// Sibling boxes and buttons, topmost first.
-std::vector<std::string> Stacking(const QWidget& form) {
-    std::vector<std::string> names;
-    for (QObject* child : form.children())
-        if (auto* w = qobject_cast<QWidget*>(child); w && !w->objectName().isEmpty() && !w->isWindow())
-            names.insert(names.begin(), w->objectName().toStdString());
-    return names;
-}
+using testwidgets::Stacking;
 
 struct MainWindow : testing::Test {
     vizOdeRodid w;
@@ -125,13 +119,19 @@ TEST_F(MainWindow, AnyMouseButtonBringsTheSlotToTheFront) {
     for (const auto& c : cases) {
         SCOPED_TRACE(slot);
         rt::PictureBox& target = c.onBlueCopy ? w.picCol(slot) : w.picZoom(slot);
-        // A right click opens the modal selection dialog: close it from inside its loop.
-        if (c.button == Qt::RightButton)
-            QTimer::singleShot(0, [] {
-                if (QWidget* dialog = QApplication::activeModalWidget()) dialog->close();
-            });
+        // A right click opens the modal selection dialog: note its title and close
+        // it from inside its loop. Other buttons open nothing.
+        std::string opened = "none";
+        QTimer::singleShot(0, [&] {
+            if (QWidget* dialog = QApplication::activeModalWidget()) {
+                opened = dialog->windowTitle().toStdString();
+                dialog->close();
+            }
+        });
         QTest::mousePress(&target, c.button, {}, QPoint(5, 5));
         QTest::mouseRelease(&target, c.button, {}, QPoint(5, 5));
+        QCoreApplication::processEvents();  // the timer, where no dialog's loop ran it
+        EXPECT_EQ(opened, c.button == Qt::RightButton ? "画像 " + std::to_string(slot + 1) + "の選択" : "none");
         const std::vector<std::string> order = Stacking(w);
         EXPECT_EQ(order[0], "picCol(" + std::to_string(slot) + ")");
         EXPECT_EQ(order[1], "picZoom(" + std::to_string(slot) + ")");

@@ -5,15 +5,13 @@
 #include <QWidget>
 
 #include "app/vizOdeRodid.h"
+#include "support/Stacking.h"
 #include "support/TestPictures.h"
 
 namespace {
 
 std::string TopTwo(const QWidget& form) {
-    std::vector<std::string> names;
-    for (QObject* child : form.children())
-        if (auto* w = qobject_cast<QWidget*>(child); w && !w->objectName().isEmpty())
-            names.insert(names.begin(), w->objectName().toStdString());
+    const std::vector<std::string> names = testwidgets::Stacking(form);
     return names[0] + " " + names[1];
 }
 

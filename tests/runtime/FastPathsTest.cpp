@@ -12,36 +12,13 @@
 #include "runtime/PictureBox.h"
 #include "runtime/PictureFiles.h"
 #include "runtime/PixelKernels.h"
+#include "support/PictureBytes.h"
 #include "support/TestPictures.h"
 
 namespace {
 
-QByteArray Encoded(const QImage& image, const char* format, int quality = -1) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format, quality);
-    return bytes;
-}
-
-// A JPEG with an EXIF orientation tag, in either byte order, right after its start marker.
-QByteArray WithOrientation(const QByteArray& jpeg, uint16_t orientation, bool bigEndian) {
-    QByteArray tiff;
-    auto put16 = [&](uint16_t v) {
-        bigEndian ? tiff.append(char(v >> 8)).append(char(v & 0xFF)) : tiff.append(char(v & 0xFF)).append(char(v >> 8));
-    };
-    auto put32 = [&](uint32_t v) { bigEndian ? (put16(uint16_t(v >> 16)), put16(uint16_t(v))) : (put16(uint16_t(v)), put16(uint16_t(v >> 16))); };
-    tiff.append(bigEndian ? "MM" : "II");
-    put16(42), put32(8);
-    put16(2);                                   // two entries: an unrelated one first
-    put16(0x010F), put16(2), put32(4), put32(0);  // maker, ASCII
-    put16(0x0112), put16(3), put32(1), put16(orientation), put16(0);
-    put32(0);
-    QByteArray app1("\xFF\xE1", 2);
-    const int length = 2 + 6 + int(tiff.size());
-    app1.append(char(length >> 8)).append(char(length & 0xFF)).append("Exif\0\0", 6).append(tiff);
-    return jpeg.left(2) + app1 + jpeg.mid(2);
-}
+using testpics::Encoded;
+using testpics::WithOrientation;
 
 bool Near(QRgb a, QRgb b, int tolerance) {
     return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&

@@ -6,10 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QImageWriter>
 #include <QTemporaryDir>
 #include <chrono>
 #include <condition_variable>
@@ -17,32 +15,21 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
 #include "runtime/PictureFiles.h"
+#include "support/PictureBytes.h"
 #include "support/TestPictures.h"
 
 namespace {
 
 constexpr int kW = 47, kH = 33;  // the size of every good picture made here
 
-QByteArray Encode(const QImage& image, const char* format) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    if (!writer.write(image)) ADD_FAILURE() << "cannot encode " << format;
-    return bytes;
-}
-
 void PutLe16(QByteArray& b, int at, int v) {
     b[at] = char(v & 0xFF);
     b[at + 1] = char((v >> 8) & 0xFF);
-}
-
-void PutLe32(QByteArray& b, int at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = char((v >> (8 * i)) & 0xFF);
 }
 
 QRgb GifColour(int i) { return qRgb(i * 2, 255 - i * 2, (i * 37) & 255); }
@@ -100,43 +87,22 @@ QByteArray TinyGifWithHugeScreen() {
     return b;
 }
 
-QByteArray Bmp() { return Encode(testpics::Gradient(kW, kH), "bmp"); }
-QByteArray Jpeg() { return Encode(testpics::Gradient(kW, kH), "jpeg"); }
-QByteArray Png() { return Encode(testpics::Gradient(kW, kH), "png"); }
+QByteArray Bmp() { return testpics::Encoded(testpics::Gradient(kW, kH), "bmp"); }
+QByteArray Jpeg() { return testpics::Encoded(testpics::Gradient(kW, kH), "jpeg"); }
+QByteArray Png() { return testpics::Encoded(testpics::Gradient(kW, kH), "png"); }
 
-// A bitmap header claiming width x height, followed by a little pixel data.
-QByteArray BmpClaiming(int width, int height) {
-    QByteArray b = Bmp().left(54 + 256);
-    PutLe32(b, 2, uint32_t(54) + uint32_t(width) * 3 * uint32_t(height));
-    PutLe32(b, 18, uint32_t(width));
-    PutLe32(b, 22, uint32_t(height));
-    PutLe32(b, 34, 0);
-    return b;
+QByteArray BmpClaiming(int width, int height) { return testpics::BmpClaiming(Bmp(), width, height); }
+QByteArray JpegClaiming(int width, int height) { return testpics::JpegClaiming(Jpeg(), width, height); }
+QByteArray GifClaiming(int width, int height) { return testpics::GifClaiming(Gif(kW, kH), width, height); }
+
+// Header sizes: a file cut inside them cannot give a picture. A JPEG's last
+// header is that of its scan; the pixel data follows it.
+int JpegScanHeader() { return int(Jpeg().indexOf("\xff\xda")); }
+int JpegHeaderEnd() {
+    const QByteArray jpeg = Jpeg();
+    const int sos = JpegScanHeader();
+    return sos + 2 + (uint8_t(jpeg[sos + 2]) << 8 | uint8_t(jpeg[sos + 3]));
 }
-
-QByteArray JpegClaiming(int width, int height) {
-    QByteArray b = Jpeg();
-    const int sof = b.indexOf("\xff\xc0");
-    if (sof < 0) ADD_FAILURE() << "no baseline frame header";
-    b[sof + 5] = char(height >> 8);
-    b[sof + 6] = char(height & 0xFF);
-    b[sof + 7] = char(width >> 8);
-    b[sof + 8] = char(width & 0xFF);
-    return b;
-}
-
-QByteArray GifClaiming(int width, int height) {
-    QByteArray b = Gif(kW, kH);
-    PutLe16(b, 6, width);
-    PutLe16(b, 8, height);
-    const int descriptor = 13 + 128 * 3;
-    PutLe16(b, descriptor + 5, width);
-    PutLe16(b, descriptor + 7, height);
-    return b;
-}
-
-// Header sizes: a file cut inside them cannot give a picture.
-int JpegHeaderEnd() { return int(Jpeg().indexOf("\xff\xda")); }
 constexpr int kBmpHeader = 54;
 constexpr int kGifHeader = 13 + 128 * 3 + 10 + 1;
 
@@ -152,53 +118,111 @@ std::string Symlink(const QString& target, const QString& link) {
     return link.toStdString();
 }
 
-enum class Outcome { Loads, Fails, Either };
+enum class Outcome { Loads, Fails };
+
+// What a picture that loads must show.
+using Shows = std::function<void(const QImage& pixels)>;
 
 struct LoadCase {
     std::string name;
     std::function<std::string(const QString& dir)> make;  // makes the file, returns the path to load
     Outcome outcome;
     const char* reason = "";  // a part the reason must contain, when it fails
+    Shows shows = nullptr;
 };
+
+// Compares every pixel with expected(x, y), RGB only; reports the first few that differ.
+void ExpectPixels(const QImage& pixels, const std::function<QRgb(int x, int y)>& expected) {
+    int wrong = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            if (testpics::PixelAt(pixels, x, y) != (expected(x, y) & 0xFFFFFF) && ++wrong <= 3)
+                ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << testpics::PixelAt(pixels, x, y)
+                              << ", not " << (expected(x, y) & 0xFFFFFF);
+    EXPECT_EQ(wrong, 0) << "pixels differ";
+}
+
+constexpr QRgb kBlack = 0x000000, kGrey = 0x808080;
+
+// A bitmap is stored bottom row first, and a row cut short is not shown: the
+// whole rows in the file show the picture, all rows above them black.
+void BmpCutAt(int cut, const QImage& pixels) {
+    const QImage whole = testpics::Gradient(kW, kH);
+    const int stride = (kW * 3 + 3) / 4 * 4;
+    const int rows = (cut - kBmpHeader) / stride;
+    ExpectPixels(pixels, [&](int x, int y) { return y >= kH - rows ? whole.pixel(x, y) : kBlack; });
+}
+
+// The hand-made GIF holds one code byte per pixel, after a clear code every 100
+// pixels, in blocks of 255: the pixels whose code is in the file show their
+// colour, the rest black.
+void GifCutAt(int cut, const QImage& pixels) {
+    int codes = 0;
+    for (int at = kGifHeader; at < cut; at += 256) codes += std::min(255, cut - at - 1);
+    const int shown = codes - (codes + 100) / 101;  // less the clear codes among them
+    ExpectPixels(pixels, [&](int x, int y) { return y * kW + x < shown ? GifColour((x + 3 * y) % 128) : kBlack; });
+}
+
+// A JPEG cut inside its scan shows mid grey where its blocks are missing: the
+// right half of the bottom row, at least, is in the last blocks. Missing only
+// its end marker, it shows all of the picture.
+void JpegCutAt(int cut, const QImage& pixels) {
+    const QByteArray jpeg = Jpeg();
+    if (cut >= jpeg.size() - 2) {
+        QTemporaryDir dir;
+        const QImage whole = rt::LoadPicture(Put(dir.path() + "/whole.jpg", jpeg)).Pixels();
+        ExpectPixels(pixels, [&](int x, int y) { return whole.pixel(x, y); });
+        return;
+    }
+    for (int x = kW / 2; x < kW; ++x) EXPECT_EQ(testpics::PixelAt(pixels, x, kH - 1), kGrey) << "pixel " << x << "," << kH - 1;
+}
 
 const char* kNotFound = "見つかりません";
 const char* kNotAPicture = "BMP、JPEG、GIF のいずれの形式でもありません。";
 const char* kTooLarge = "大きすぎます";
 const char* kNotAFile = "通常のファイルではありません";
 const char* kFolder = "フォルダーは画像として開けません。";
+const char* kLoop = "循環";
+const char* kTooLong = "長すぎます";
 
 std::vector<LoadCase> Cases() {
     std::vector<LoadCase> cases;
     auto add = [&](LoadCase c) { cases.push_back(std::move(c)); };
 
-    // A file cut short inside its headers fails; cut in its pixel data it may
-    // load, and then it has its full size.
+    // A file cut short inside its headers fails; cut in its pixel data it loads
+    // at its full size, the missing part black (bitmap, GIF) or grey (JPEG).
     struct Format {
         const char* name;
         const char* ext;
         std::function<QByteArray()> bytes;
+        int lastHeader;  // where the last header starts
         int headerEnd;
+        std::function<void(int cut, const QImage&)> shows;
     };
     const Format formats[] = {
-        {"Bmp", "bmp", Bmp, kBmpHeader},
-        {"Jpeg", "jpg", Jpeg, JpegHeaderEnd()},
-        {"Gif", "gif", [] { return Gif(kW, kH); }, kGifHeader},
+        {"Bmp", "bmp", Bmp, kBmpHeader, kBmpHeader, BmpCutAt},
+        {"Jpeg", "jpg", Jpeg, JpegScanHeader(), JpegHeaderEnd(), JpegCutAt},
+        {"Gif", "gif", [] { return Gif(kW, kH); }, kGifHeader, kGifHeader, GifCutAt},
     };
     std::vector<std::string> names;
     for (const Format& f : formats) {
         const int full = int(f.bytes().size());
-        const int cuts[] = {0, 1, 2, 6, 10, 14, 26, f.headerEnd - 1, f.headerEnd + 4, full / 2, full - 2, full - 1};
+        const std::set<int> cuts = {0,  1,  2,  6,  10, 14, 26, f.lastHeader - 1, f.lastHeader + 4, f.headerEnd + 4, full / 2,
+                                    (f.headerEnd + full) / 2, full - 2, full - 1};
         for (int cut : cuts) {
             names.push_back(std::string(f.name) + "CutAt" + std::to_string(cut));
             const auto bytes = f.bytes;
             const QString file = QString("photo.") + f.ext;
+            const auto shows = f.shows;
             add({names.back(), [=](const QString& dir) { return Put(dir + "/" + file, bytes().left(cut)); },
-                 cut < f.headerEnd ? Outcome::Fails : Outcome::Either});
+                 cut < f.headerEnd ? Outcome::Fails : Outcome::Loads, "", [=](const QImage& p) { shows(cut, p); }});
         }
         names.push_back(std::string(f.name) + "Whole");
         const auto bytes = f.bytes;
         const QString file = QString("photo.") + f.ext;
-        add({names.back(), [=](const QString& dir) { return Put(dir + "/" + file, bytes()); }, Outcome::Loads});
+        const auto shows = f.shows;
+        add({names.back(), [=](const QString& dir) { return Put(dir + "/" + file, bytes()); }, Outcome::Loads, "",
+             [=](const QImage& p) { shows(full, p); }});
     }
 
     // Gigantic claims are refused before any pixel memory is taken.
@@ -236,13 +260,13 @@ std::vector<LoadCase> Cases() {
              Symlink(d + "/b", d + "/a");
              return Symlink(d + "/a", d + "/b");
          },
-         Outcome::Fails});
+         Outcome::Fails, kLoop});
     add({"FileInsideSymlinkLoop", [](const QString& d) {
              Symlink(d + "/b", d + "/a");
              Symlink(d + "/a", d + "/b");
              return (d + "/a/photo.bmp").toStdString();
          },
-         Outcome::Fails});
+         Outcome::Fails, kLoop});
     // A folder linking to its parent is a loop too, yet every path through it is fine.
     add({"ThroughFolderLoop", [](const QString& d) {
              Put(d + "/sub/photo.bmp", Bmp());
@@ -265,7 +289,7 @@ std::vector<LoadCase> Cases() {
          Outcome::Fails, kNotFound});
     add({"FileUsedAsFolder", [](const QString& d) { return Put(d + "/photo.bmp", Bmp()) + "/photo.bmp"; }, Outcome::Fails, kNotFound});
     add({"EmptyPath", [](const QString&) { return std::string(); }, Outcome::Fails, kNotFound});
-    add({"NameTooLong", [](const QString& d) { return (d + "/" + QString(300, 'a') + ".bmp").toStdString(); }, Outcome::Fails});
+    add({"NameTooLong", [](const QString& d) { return (d + "/" + QString(300, 'a') + ".bmp").toStdString(); }, Outcome::Fails, kTooLong});
     // Only the first bytes are read, however long the file.
     add({"BitmapWithSparseFourGigabyteTail", [](const QString& d) {
              const std::string p = Put(d + "/photo.bmp", Bmp());
@@ -386,6 +410,7 @@ TEST_P(LoadPictureFaults, LoadsOrFailsWithItsReason) {
         // Every picture that loads here was made 47 x 33, whatever is missing of it.
         EXPECT_EQ(result.picture->PixelWidth(), kW);
         EXPECT_EQ(result.picture->PixelHeight(), kH);
+        if (c.shows && result.picture->PixelWidth() == kW && result.picture->PixelHeight() == kH) c.shows(result.picture->Pixels());
     } else {
         EXPECT_NE(c.outcome, Outcome::Loads) << "failed: " << result.reason;
         EXPECT_TRUE(HasJapanese(result.reason)) << "reason: '" << result.reason << "'";
@@ -430,12 +455,16 @@ std::vector<std::string> CommittedFiles() {
     std::vector<std::string> files;
     for (const QString& name : QDir(TESSALY_MALFORMED_DIR).entryList(QDir::Files, QDir::Name))
         if (!name.endsWith(".md")) files.push_back(name.toStdString());
-    if (files.empty()) files.push_back("none");
     return files;
 }
 
+// An empty folder gives no cases, which is fine; a folder not found would give
+// none either and hide every committed file.
+TEST(CommittedMalformedFilesFolder, IsTheOneBesideThisTest) {
+    EXPECT_TRUE(QFileInfo::exists(QString(TESSALY_MALFORMED_DIR) + "/README.md")) << TESSALY_MALFORMED_DIR;
+}
+
 TEST_P(CommittedMalformedFiles, LoadsOrFailsWithAReason) {
-    if (GetParam() == "none") GTEST_SKIP() << "no committed files";
     const Result result = Load(std::string(TESSALY_MALFORMED_DIR) + "/" + GetParam());
     EXPECT_LT(result.residentGrowthKb, kMaxGrowthKb * 12) << "peak resident memory grew by " << result.residentGrowthKb << " KB";
     if (!result.picture) {
@@ -444,6 +473,7 @@ TEST_P(CommittedMalformedFiles, LoadsOrFailsWithAReason) {
     }
 }
 
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CommittedMalformedFiles);
 INSTANTIATE_TEST_SUITE_P(Files, CommittedMalformedFiles, testing::ValuesIn(CommittedFiles()),
                          [](const testing::TestParamInfo<std::string>& info) {
                              std::string name = info.param;

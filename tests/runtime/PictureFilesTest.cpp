@@ -4,14 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QTemporaryDir>
 
+#include "runtime/BitmapWriter.h"
 #include "runtime/PictureFiles.h"
+#include "support/PictureBytes.h"
 #include "support/TestPictures.h"
 
 namespace {
@@ -41,31 +43,8 @@ struct Files : testing::Test {
     }
 };
 
-QByteArray Encoded(const QImage& image, const char* format, int quality = -1) {
-    if (QByteArray(format) == "GIF") return testpics::EncodeGif(image);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format, quality);
-    return bytes;
-}
-
-// A bitmap header claiming width x height with no pixels behind it.
-QByteArray BitmapHeader(int32_t width, int32_t height) {
-    QByteArray b(54, '\0');
-    auto put32 = [&](int at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) b[at + i] = char((v >> (8 * i)) & 0xFF);
-    };
-    b[0] = 'B', b[1] = 'M';
-    put32(2, 54);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, uint32_t(width));
-    put32(22, uint32_t(height));
-    b[26] = 1;
-    b[28] = 24;
-    return b;
-}
+using testpics::Encoded;
+using testpics::WithOrientation;
 
 // The colour of pixel (x, y) in Bitmap(): red 40x, green 60y, blue 200.
 QRgb BitmapColour(int x, int y) { return qRgb(40 * x, 60 * y, 200) & 0xFFFFFF; }
@@ -131,20 +110,6 @@ QByteArray WithFrameType(QByteArray jpeg, int marker) {
     return jpeg;
 }
 
-// A JPEG with an orientation tag inserted right after its start marker.
-QByteArray WithOrientation(const QByteArray& jpeg, uint16_t orientation) {
-    const char tiff[] = {'I', 'I', 42, 0, 8, 0, 0, 0,            // little-endian, first directory at 8
-                         1, 0,                                   // one entry
-                         0x12, 0x01, 3, 0, 1, 0, 0, 0,           // orientation, SHORT, count 1
-                         char(orientation), 0, 0, 0,             // value
-                         0, 0, 0, 0};                            // no next directory
-    QByteArray app1("\xFF\xE1", 2);
-    const int length = 2 + 6 + int(sizeof tiff);
-    app1.append(char(length >> 8)).append(char(length & 0xFF));
-    app1.append("Exif\0\0", 6).append(tiff, sizeof tiff);
-    return jpeg.left(2) + app1 + jpeg.mid(2);
-}
-
 TEST_F(Files, FailuresCarryAReasonAPersonCanRead) {
     const struct {
         const char* name;
@@ -154,7 +119,7 @@ TEST_F(Files, FailuresCarryAReasonAPersonCanRead) {
         {"missing", Path("nothing-here.bmp"), "ファイルが見つかりません。"},
         {"text named .gif", WriteBytes("notes.gif", "just some words\n"), "BMP、JPEG、GIF のいずれの形式でもありません。"},
         {"empty file", WriteBytes("empty.jpg", {}), "BMP、JPEG、GIF のいずれの形式でもありません。"},
-        {"bitmap claiming 60000 x 60000", WriteBytes("huge.bmp", BitmapHeader(60000, 60000)),
+        {"bitmap claiming 60000 x 60000", WriteBytes("huge.bmp", testpics::BmpClaiming(Encoded(testpics::Gradient(), "BMP"), 60000, 60000)),
          "画像が大きすぎます（60000 × 60000 ピクセル。読み込めるのは 1 億 2000 万ピクセルまでです）。"},
         {"a folder", (QDir(dir.path()).mkdir("photo.jpg"), Path("photo.jpg")), "フォルダーは画像として開けません。"},
         {"name too long", Path(std::string(300, 'a').append(".bmp").c_str()), "ファイル名が長すぎます。"},
@@ -167,6 +132,7 @@ TEST_F(Files, FailuresCarryAReasonAPersonCanRead) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        ASSERT_STRNE(c.reason, "") << "every row names its reason";
         const std::string reason = LoadFailure(c.path);
         ASSERT_FALSE(reason.empty()) << "loaded";
         EXPECT_EQ(reason, c.reason);
@@ -291,16 +257,33 @@ TEST_F(Files, AFailedSaveLeavesTheOldFileWhole) {
     rt::SavePicture(testpics::Solid(5, 5, Qt::red), path);
     const QByteArray before = ReadBytes(path);
     EXPECT_THROW(rt::SavePicture(rt::Picture(), path), rt::RuntimeError);  // nothing to save
-    QDir(dir.path()).mkdir("sub");
-    QDir(dir.path()).mkdir("sub/Tessaly.bmp");
+    EXPECT_EQ(ReadBytes(path), before);
+
+    // The writer fails half-way through the new picture, as a full disk would make it.
+    rt::SetBitmapWriteFaultForTests(100);
+    try {
+        rt::SavePicture(testpics::Solid(40, 30, Qt::green), path);
+        ADD_FAILURE() << "saved although the writer failed";
+    } catch (const rt::RuntimeError& e) {
+        EXPECT_STRNE(e.what(), "");
+    }
+    rt::SetBitmapWriteFaultForTests(-1);
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"Tessaly.bmp"});
+}
+
+TEST_F(Files, ASaveOntoAFolderLeavesTheFolderAsItWas) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath("sub/Tessaly.bmp"));
     try {
         rt::SavePicture(testpics::Solid(5, 5, Qt::red), Path("sub/Tessaly.bmp"));
         ADD_FAILURE() << "saved over a folder";
     } catch (const rt::RuntimeError& e) {
         EXPECT_STRNE(e.what(), "");
     }
-    EXPECT_EQ(ReadBytes(path), before);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    const QDir::Filters everything = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    EXPECT_EQ(QDir(dir.filePath("sub")).entryList(everything), QStringList{"Tessaly.bmp"});
+    EXPECT_TRUE(QFileInfo(dir.filePath("sub/Tessaly.bmp")).isDir());
+    EXPECT_TRUE(QDir(dir.filePath("sub/Tessaly.bmp")).entryList(everything).isEmpty());
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "runtime/BitmapWriter.h"
 
 #include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 
 #include <QFileDevice>
 
@@ -56,20 +60,72 @@ void ToBgr(const uint32_t* source, int width, uint8_t* target) {
 void ToBgr(const uint32_t* source, int width, uint8_t* target) { ToBgrPlain(source, width, target); }
 #endif
 
-// Starts the disk on what has been written so far; the final flush then waits less.
-void StartWriteBack(QIODevice& device, qint64 from, qint64 length) {
-#if defined(__linux__)
-    auto* file = qobject_cast<QFileDevice*>(&device);
-    if (file && file->handle() >= 0) ::sync_file_range(file->handle(), from, length, SYNC_FILE_RANGE_WRITE);
-#else
-    (void)device, (void)from, (void)length;
-#endif
-}
+// Where the bytes go: a Qt device, or a file descriptor.
+class Sink {
+public:
+    virtual ~Sink() = default;
+    // Writes all of data; false on failure.
+    virtual bool Write(const void* data, size_t bytes) = 0;
+    // The bytes written so far.
+    virtual int64_t Written() const = 0;
+    // Hands what has been written so far to the disk, so that the final flush waits less.
+    virtual bool HandOver() = 0;
+};
 
-bool Flush(QIODevice& device) {
-    auto* file = qobject_cast<QFileDevice*>(&device);
-    return !file || file->flush();
-}
+class DeviceSink final : public Sink {
+public:
+    explicit DeviceSink(QIODevice& device) : device_(device), start_(device.pos()) {}
+    bool Write(const void* data, size_t bytes) override {
+        return device_.write(static_cast<const char*>(data), qint64(bytes)) == qint64(bytes);
+    }
+    int64_t Written() const override { return device_.pos() - start_; }
+    bool HandOver() override {
+        auto* file = qobject_cast<QFileDevice*>(&device_);
+        if (!file) return true;
+        if (!file->flush()) return false;
+#if defined(__linux__)
+        if (file->handle() >= 0) ::sync_file_range(file->handle(), start_ + handedOver_, Written() - handedOver_, SYNC_FILE_RANGE_WRITE);
+#endif
+        handedOver_ = Written();
+        return true;
+    }
+
+private:
+    QIODevice& device_;
+    const qint64 start_;
+    int64_t handedOver_ = 0;
+};
+
+class FileSink final : public Sink {
+public:
+    explicit FileSink(int fd) : fd_(fd) {}
+    bool Write(const void* data, size_t bytes) override {
+        const auto* at = static_cast<const char*>(data);
+        while (bytes > 0) {
+            const ssize_t n = ::write(fd_, at, bytes);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                if (n == 0) errno = EIO;
+                return false;
+            }
+            at += n, bytes -= size_t(n), written_ += n;
+        }
+        return true;
+    }
+    int64_t Written() const override { return written_; }
+    bool HandOver() override {
+#if defined(__linux__)
+        ::sync_file_range(fd_, handedOver_, written_ - handedOver_, SYNC_FILE_RANGE_WRITE);
+#endif
+        handedOver_ = written_;
+        return true;
+    }
+
+private:
+    const int fd_;
+    int64_t written_ = 0;
+    int64_t handedOver_ = 0;
+};
 
 int& WriteFault() {
     static int failAfterBytes = -1;
@@ -77,20 +133,17 @@ int& WriteFault() {
 }
 
 // Writes all of data, or stops where a test wants the writer to fail.
-bool Put(QIODevice& file, qint64 start, const void* data, qint64 bytes) {
-    const qint64 written = file.pos() - start;
-    if (WriteFault() >= 0 && written + bytes > WriteFault()) {
-        file.write(static_cast<const char*>(data), std::max<qint64>(0, WriteFault() - written));
+bool Put(Sink& sink, const void* data, size_t bytes) {
+    const int64_t written = sink.Written();
+    if (WriteFault() >= 0 && written + int64_t(bytes) > WriteFault()) {
+        sink.Write(data, size_t(std::max<int64_t>(0, WriteFault() - written)));
+        errno = 0;
         return false;
     }
-    return file.write(static_cast<const char*>(data), bytes) == bytes;
+    return sink.Write(data, bytes);
 }
 
-}  // namespace
-
-void SetBitmapWriteFaultForTests(int failAfterBytes) { WriteFault() = failAfterBytes; }
-
-bool WriteBitmap24(QIODevice& file, const QImage& image) {
+bool WriteBitmap(Sink& sink, const QImage& image) {
     const int width = image.width(), height = image.height();
     const size_t stride = (size_t(width) * 3 + 3) & ~size_t(3);
     const size_t pixelBytes = stride * size_t(height);
@@ -106,22 +159,31 @@ bool WriteBitmap24(QIODevice& file, const QImage& image) {
     Put32(header + 38, uint32_t(image.dotsPerMeterX() ? image.dotsPerMeterX() : 2834));
     Put32(header + 42, uint32_t(image.dotsPerMeterY() ? image.dotsPerMeterY() : 2834));
 
-    const qint64 start = file.pos();
-    if (!Put(file, start, header, kHeaderBytes)) return false;
+    if (!Put(sink, header, kHeaderBytes)) return false;
     const int rowsPerPiece = int(std::max<size_t>(1, kPieceBytes / stride));
     std::vector<uint8_t> piece(stride * size_t(rowsPerPiece), 0);
-    qint64 handedOver = start;
     // Bottom-up: the last row comes first.
     for (int y = height - 1; y >= 0;) {
         int rows = 0;
         for (; rows < rowsPerPiece && y >= 0; ++rows, --y)
             ToBgr(reinterpret_cast<const uint32_t*>(image.constScanLine(y)), width, piece.data() + rows * stride);
-        const qint64 bytes = qint64(stride) * rows;
-        if (!Put(file, start, piece.data(), bytes) || !Flush(file)) return false;
-        StartWriteBack(file, handedOver, file.pos() - handedOver);
-        handedOver = file.pos();
+        if (!Put(sink, piece.data(), stride * size_t(rows)) || !sink.HandOver()) return false;
     }
     return true;
+}
+
+}  // namespace
+
+void SetBitmapWriteFaultForTests(int failAfterBytes) { WriteFault() = failAfterBytes; }
+
+bool WriteBitmap24(QIODevice& file, const QImage& image) {
+    DeviceSink sink(file);
+    return WriteBitmap(sink, image);
+}
+
+bool WriteBitmap24(int fd, const QImage& image) {
+    FileSink sink(fd);
+    return WriteBitmap(sink, image);
 }
 
 }  // namespace rt

@@ -11,6 +11,10 @@ namespace rt {
 // device's current position. False when a write failed; the device tells why.
 bool WriteBitmap24(QIODevice& file, const QImage& image);
 
+// The same into an open file, from its start. False when a write failed, with
+// errno telling why (0 when the writer itself failed).
+bool WriteBitmap24(int fd, const QImage& image);
+
 // Tests make the writer fail, as a broken encoder would, once this many bytes of
 // the file are written (the bytes before it reach the device); negative: never.
 void SetBitmapWriteFaultForTests(int failAfterBytes);

@@ -2,6 +2,7 @@
 // Reading and writing picture files. Both report failure by throwing
 // RuntimeError with a reason a person can read; neither shows anything.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "runtime/Picture.h"
@@ -21,8 +22,19 @@ Picture LoadPicture(const std::string& path);
 // The empty picture.
 Picture LoadPicture();
 
-// Writes a 24-bit Windows bitmap, replacing a file of that name atomically: when
-// writing fails, the old file stays whole and nothing else is left behind.
+// Writes a 24-bit Windows bitmap, replacing a regular file of that name
+// atomically, with the old file's owner and permissions where the process may
+// keep them. Never writes through a symbolic link, nor into a folder, pipe or
+// device of that name: those are refused. When writing fails, the old file
+// stays whole and nothing else is left behind; SIGTERM, SIGINT and SIGHUP
+// arriving meanwhile take effect once the file is whole or gone.
 void SavePicture(const Picture& picture, const std::string& path);
+
+// Tests take the road of file systems without unnamed temporary files
+// (O_TMPFILE): a hidden named one beside the target.
+void SetNamedTemporaryFilesForTests(bool forced);
+
+// Tests look at the folder just before the new file replaces the old one.
+void SetBeforeReplaceHookForTests(std::function<void()> hook);
 
 }  // namespace rt

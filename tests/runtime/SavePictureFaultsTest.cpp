@@ -2,13 +2,18 @@
 // exactly as it was (the old file byte for byte, no temporary file) and lets the
 // next save succeed once the cause is gone.
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -24,13 +29,40 @@ namespace {
 
 using testfiles::SetImmutable;
 
-// Everything in a folder: names with their bytes ("<folder>" for folders).
-std::map<QString, QByteArray> Snapshot(const QString& folder) {
-    std::map<QString, QByteArray> entries;
-    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        QFile file(info.filePath());
-        entries[info.fileName()] = info.isDir() ? QByteArray("<folder>") : (file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>"));
+// Everything below a folder, links not followed: each path with what it is and
+// holds (a file's bytes, a link's target, a folder's entries, a node's kind,
+// owner and permissions).
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+    std::map<std::string, std::string> entries;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return entries;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string path = folder + "/" + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) continue;
+        std::string what = "mode " + std::to_string(st.st_mode) + " owner " + std::to_string(st.st_uid) + ":" +
+                           std::to_string(st.st_gid) + " ";
+        if (S_ISLNK(st.st_mode)) {
+            char target[4096];
+            const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+            what += "link to " + std::string(target, size_t(std::max<ssize_t>(n, 0)));
+        } else if (S_ISREG(st.st_mode)) {
+            QFile file(QString::fromStdString(path));
+            what += file.open(QIODevice::ReadOnly)
+                        ? std::to_string(file.size()) + " bytes, sha1 " +
+                              QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex().toStdString()
+                        : "<unreadable>";
+        } else if (S_ISDIR(st.st_mode)) {
+            what += "folder";
+            for (const auto& [inner, innerWhat] : Snapshot(path)) entries[inner] = innerWhat;
+        } else {
+            what += "node " + std::to_string(st.st_rdev);
+        }
+        entries[path] = what;
     }
+    ::closedir(dir);
     return entries;
 }
 
@@ -52,7 +84,8 @@ struct SaveFault {
 
 class SaveFaults : public testing::TestWithParam<SaveFault> {
 public:
-    QString folder;                 // the folder that is compared before and after
+    QString root;                   // everything below it is compared before and after
+    QString folder;                 // the program's folder
     QString target;                 // where the picture is saved
     int pictureSide = 64;           // the picture saved
     std::vector<std::function<void()>> undo;
@@ -68,6 +101,7 @@ public:
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
+        root = dir_.path();
         folder = dir_.path() + "/program";
         target = folder + "/Tessaly.bmp";
         QDir().mkpath(folder);
@@ -93,7 +127,60 @@ std::string WriteOldThenMakeImmutable(SaveFaults& t, const Path& path) {
     return {};
 }
 
+// Puts a symbolic link named Tessaly.bmp in the program's folder (removed once
+// the case has looked), pointing at target.
+std::string LinkInTheWay(SaveFaults& t, const QString& linkTarget) {
+    if (::symlink(linkTarget.toUtf8().constData(), t.target.toUtf8().constData()) != 0) return "cannot make a link";
+    t.undo.push_back([path = t.target] { ::unlink(path.toUtf8().constData()); });
+    return {};
+}
+
+const char* kLinkInTheWay = "同じ名前のシンボリックリンクがあるため保存できません。";
+const char* kNodeInTheWay = "同じ名前のパイプかデバイスがあるため保存できません。";
+
 const SaveFault kFaults[] = {
+    {"TargetIsALinkToAFileElsewhere",
+     [](SaveFaults& t) {
+         QDir().mkpath(t.root + "/elsewhere");
+         if (!Write(t.root + "/elsewhere/precious.bmp", OldFile())) return std::string("cannot write");
+         return LinkInTheWay(t, t.root + "/elsewhere/precious.bmp");
+     },
+     kLinkInTheWay},
+    {"TargetIsALinkToAFileBesideIt",
+     [](SaveFaults& t) {
+         if (!Write(t.folder + "/other.bmp", OldFile())) return std::string("cannot write");
+         return LinkInTheWay(t, "other.bmp");
+     },
+     kLinkInTheWay},
+    {"TargetIsADanglingLink",
+     [](SaveFaults& t) {
+         QDir().mkpath(t.root + "/elsewhere");
+         return LinkInTheWay(t, t.root + "/elsewhere/not-yet.bmp");
+     },
+     kLinkInTheWay},
+    {"TargetIsALinkToADevice", [](SaveFaults& t) { return LinkInTheWay(t, "/dev/null"); }, kLinkInTheWay},
+    {"TargetIsALinkToAFolder",
+     [](SaveFaults& t) {
+         QDir().mkpath(t.root + "/elsewhere");
+         return LinkInTheWay(t, t.root + "/elsewhere");
+     },
+     kLinkInTheWay},
+    {"TargetIsANamedPipe",
+     [](SaveFaults& t) {
+         if (::mkfifo(t.target.toUtf8().constData(), 0644) != 0) return std::string("cannot make a pipe");
+         t.undo.push_back([path = t.target] { ::unlink(path.toUtf8().constData()); });
+         return std::string();
+     },
+     kNodeInTheWay},
+    {"TargetIsADeviceNode",
+     [](SaveFaults& t) {
+         // The same device as /dev/null.
+         if (::mknod(t.target.toUtf8().constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+             return std::string("cannot make a device node here (") + std::strerror(errno) + ")";
+         t.undo.push_back([path = t.target] { ::unlink(path.toUtf8().constData()); });
+         return std::string();
+     },
+     kNodeInTheWay},
     {"TargetIsAFolder",
      [](SaveFaults& t) {
          QDir().mkpath(t.target);
@@ -168,8 +255,7 @@ const SaveFault kFaults[] = {
 TEST_P(SaveFaults, ThrowsItsReasonAndLeavesTheFolderAsItWas) {
     const SaveFault& fault = GetParam();
     if (const std::string skip = fault.setUp(*this); !skip.empty()) GTEST_SKIP() << skip;
-    const auto before = Snapshot(folder);
-    const auto beforeTarget = QFileInfo(target).isDir() ? Snapshot(target) : std::map<QString, QByteArray>{};
+    const auto before = Snapshot(root.toStdString());
 
     std::string reason;
     try {
@@ -179,10 +265,7 @@ TEST_P(SaveFaults, ThrowsItsReasonAndLeavesTheFolderAsItWas) {
         reason = error.what();
     }
     EXPECT_EQ(reason, fault.reason);
-    EXPECT_EQ(Snapshot(folder), before) << "the folder changed: a file was lost, altered or left behind";
-    if (!beforeTarget.empty()) {
-        EXPECT_EQ(Snapshot(target), beforeTarget);
-    }
+    EXPECT_EQ(Snapshot(root.toStdString()), before) << "something changed: a file was lost, altered or left behind";
 
     // Once the cause is gone, the same save works and replaces the old file.
     for (auto it = undo.rbegin(); it != undo.rend(); ++it) (*it)();

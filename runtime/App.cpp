@@ -8,9 +8,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <system_error>
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
 
 #include "runtime/FileNames.h"
 
@@ -99,11 +105,52 @@ std::optional<std::string> ExecutablePath() {
     return std::nullopt;
 }
 
+bool WritableFolder(const std::string& folder) {
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// A folder that is there but refuses this user's writing; a folder that has
+// gone is no reason to save elsewhere, the save will say what happened.
+bool ClosedToUser(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return false;
+    return errno == EACCES || errno == EPERM || errno == EROFS;
+}
+
+// The home folder as the bytes of $HOME, which Qt's text form would lose when
+// they are not UTF-8.
+std::string HomeFolder() {
+    const char* home = std::getenv("HOME");
+    if (home && *home) return CleanPath(home);
+    return QFile::encodeName(QDir::homePath()).toStdString();
+}
+
+// Where an installed program keeps its file: the user's Pictures folder, made
+// if missing; the home folder where there is none or it cannot be made.
+std::string FolderStandingIn() {
+    const std::string home = HomeFolder();
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (pictures.isEmpty()) return home;
+    std::string folder = QFile::encodeName(QDir::cleanPath(pictures)).toStdString();
+    const std::string qtHome = QFile::encodeName(QDir::cleanPath(QDir::homePath())).toStdString();
+    if (folder == qtHome) return home;
+    if (folder.starts_with(qtHome + "/")) folder = home + folder.substr(qtHome.size());
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    return WritableFolder(folder) ? folder : home;
+}
+
 }  // namespace
 
 std::string Path() {
     if (!PathOverride().empty()) return PathOverride();
-    if (const std::optional<std::string> exe = ExecutablePath()) return ParentPath(CleanPath(*exe));
+    if (const std::optional<std::string> exe = ExecutablePath()) {
+        const std::string folder = ParentPath(CleanPath(*exe));
+        return ClosedToUser(folder) ? FolderStandingIn() : folder;
+    }
     return WorkingFolder();
 }
 

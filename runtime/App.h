@@ -8,9 +8,11 @@ namespace rt::App {
 // file system has: read from the executable's own path, so a folder whose name
 // is not UTF-8 or whose path is longer than PATH_MAX is found too. Never empty:
 // when the program's folder cannot be found at all (no /proc), the working
-// folder stands in, and PathFound says so.
+// folder stands in, and PathFound says so. When the user may not write the
+// program's folder (an installed program), the user's Pictures folder stands in
+// for it (made if missing), or the home folder where there is none.
 std::string Path();
-// Whether Path is the program's own folder.
+// Whether Path is the program's own folder or the folder standing in for it.
 bool PathFound();
 // "Tessaly Dudez".
 std::string Title();

@@ -54,8 +54,13 @@ TEST_F(SaveTest, WritesTheWholeCanvasAsABitmapAndReportsThePath) {
     EXPECT_EQ(Bytes(SavedFile()).left(2), "BM");
 
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(SavedPath(), folder().path().toStdString() + "/Tessaly.bmp");
-    EXPECT_EQ(messages[0].text, Created(SavedPath()));
+    EXPECT_EQ(messages[0].text, Created(folder().path().toStdString() + "/Tessaly.bmp"));
+    // The path the message gives is the file that holds the collage, and the
+    // program's folder holds nothing else.
+    const std::string& text = messages[0].text;
+    const QString named = QString::fromStdString(text.substr(1, text.find(']') - 1));
+    EXPECT_TRUE(SamePixels(QImage(named), collage));
+    EXPECT_EQ(Entries(folder().path()), QStringList{"Tessaly.bmp"});
     EXPECT_EQ(messages[0].style, 64);
     EXPECT_EQ(messages[0].title, "Tessaly Dudez");
 

@@ -35,13 +35,22 @@ std::vector<float> DrawsOfARun(int count) {
     return draws;
 }
 
+// A blue copy's size in twips and its integer halves, worked out by hand: the
+// remainder of an odd size is dropped (225 -> 112).
+struct Copy {
+    float W, H;
+    int halfW, halfH;
+};
+
+const Copy kBuiltInCopy = {3600, 2700, 1800, 1350};
+
 // Where a tiled picture lands on the 12000 x 9000 twips screen, in pixels.
-QRect TiledTarget(float r1, float r2, float r3, float W, float H) {
-    const float X = float(double(r1) * 12000 - IntegerHalf(W));
-    const float Y = float(double(r2) * 9000 - IntegerHalf(H));
+QRect TiledTarget(float r1, float r2, float r3, const Copy& copy) {
+    const float X = float(double(r1) * 12000 - copy.halfW);
+    const float Y = float(double(r2) * 9000 - copy.halfH);
     const float s = float(std::floor(double(r3) * 10) / 10 + 0.4);
     auto px = [](double twips) { return int(std::lround(twips / 15)); };
-    return QRect(px(X), px(Y), px(W * s), px(H * s));
+    return QRect(px(X), px(Y), px(copy.W * s), px(copy.H * s));
 }
 
 // ------------------------------------------------------------ integer half
@@ -177,7 +186,7 @@ TEST_F(CanvasTest, EachPictureTakesThreeDrawsXThenYThenScale) {
         SCOPED_TRACE(i);
         const int j = int(i % 5);
         ASSERT_EQ(SlotOf(paints[i]), j);
-        ASSERT_EQ(paints[i].target, TiledTarget(draws[3 * i], draws[3 * i + 1], draws[3 * i + 2], 3600, 2700));
+        ASSERT_EQ(paints[i].target, TiledTarget(draws[3 * i], draws[3 * i + 1], draws[3 * i + 2], kBuiltInCopy));
     }
 }
 
@@ -207,23 +216,33 @@ TEST_F(CanvasTest, OnlyTheTenScalesOccur) {
 
 TEST_F(CanvasTest, SlotCopiesOfDifferentSizesUseTheirOwnSizes) {
     const QSize pictures[5] = {{40, 40}, {80, 20}, {200, 100}, {12, 160}, {160, 80}};
+    // Three quarters of each, in twips; odd sizes lose half a twip when halved.
+    const Copy copies[5] = {{450, 450, 225, 225}, {900, 225, 450, 112}, {2250, 1125, 1125, 562},
+                            {135, 1800, 67, 900}, {1800, 900, 900, 450}};
     for (int i = 0; i <= 4; ++i) w().picSrc(i).SetPicture(testpics::Solid(pictures[i].width(), pictures[i].height(), Qt::white));
     w().ZoomPic(0.75f, -1);
-    ASSERT_EQ(w().picCol(4).Width(), 1800.0f);
-    ASSERT_EQ(w().picCol(4).Height(), 900.0f);
+    for (int i = 0; i <= 4; ++i) {
+        ASSERT_EQ(w().picCol(i).Width(), copies[i].W);
+        ASSERT_EQ(w().picCol(i).Height(), copies[i].H);
+    }
 
-    const std::vector<float> draws = DrawsOfARun(3 * 35);
-    After(33, [&] { ClickCanvas(); });
+    // A whole run, so that half a twip more or less moves some pictures by a pixel.
+    const std::vector<float> draws = DrawsOfARun(3 * 1000);
+    After(998, [&] { ClickCanvas(); });
     ClickTiling();
 
-    ASSERT_EQ(paints.size(), 36u);
-    for (size_t i = 0; i < 35; ++i) {
+    ASSERT_EQ(paints.size(), 1001u);
+    int wrong = 0;
+    for (size_t i = 0; i < 1000; ++i) {
         SCOPED_TRACE(i);
         const int j = int(i % 5);
         EXPECT_EQ(SlotOf(paints[i]), j);
-        EXPECT_EQ(paints[i].target, TiledTarget(draws[3 * i], draws[3 * i + 1], draws[3 * i + 2],
-                                                w().picCol(j).Width(), w().picCol(j).Height()));
+        const QRect expected = TiledTarget(draws[3 * i], draws[3 * i + 1], draws[3 * i + 2], copies[j]);
+        if (paints[i].target != expected && ++wrong <= 3) {
+            EXPECT_EQ(paints[i].target, expected);
+        }
     }
+    EXPECT_EQ(wrong, 0);
     // (12000 - 1800) / 2 = 5100 and (9000 - 900) / 2 = 4050 twips.
     EXPECT_EQ(paints.back().target, QRect(340, 270, 120, 60));
     EXPECT_EQ(SlotOf(paints.back()), 4);

@@ -141,6 +141,12 @@ const ToRgbCase kToRgbCases[] = {
     {"RoundingOfSPQTAndFactor", 130.0f, 90.0f, 75.0f, 19, 191, 48},
     {"RoundingOfSAndV", 130.0f, 95.0f, 15.0f, 1, 38, 8},
     {"RoundingOfH", 115.0f, 100.0f, 75.0f, 16, 191, 0},
+    // q worked out in single precision, 1 - f * s rounded at each step, gives 64 for green.
+    {"QInDoublePrecision", 230.0f, 90.0f, 100.0f, 25, 63, 255},
+    {"QInDoublePrecisionDark", 230.0f, 90.0f, 25.0f, 6, 15, 63},
+    // The channel product rounded to a float first reaches the next integer.
+    {"ChannelProductInDoubleT", 245.0f, 75.0f, 25.0f, 19, 15, 63},
+    {"ChannelProductInDoubleBlue", 130.0f, 95.0f, 75.0f, 9, 191, 39},
     // A quarter into each sector: v = 1, p = 0, q = 0.75, t = 0.25.
     {"Sector0", 15.0f, 100.0f, 100.0f, 255, 63, 0},
     {"Sector1", 75.0f, 100.0f, 100.0f, 191, 255, 0},

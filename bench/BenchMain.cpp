@@ -6,7 +6,7 @@
 //   tessaly-bench paced W H              300 paced pictures: CPU time over wall time
 //   tessaly-bench save DIR               SavePicture against a bare QSaveFile write of the same bitmap
 //   tessaly-bench memory DIR             peak resident memory with five photos in the slots
-//   tessaly-bench filelist DIR           a file list showing a big folder against QDir::entryList
+//   tessaly-bench filelist DIR           a file list showing big folders against QDir::entryList
 // Every figure is one line of JSON on stdout.
 #include <sys/resource.h>
 #include <turbojpeg.h>
@@ -306,25 +306,44 @@ void FileList(const std::string& dir) {
     list.SetPattern(kPattern);
     window.show();
     Settle();
-    for (int count : {10'000, 100'000}) {
-        const std::string folder = bench::FolderPath(dir, count);
+    const struct {
+        std::string folder;
+        int count;
+        const char* kind;
+    } folders[] = {
+        {bench::FolderPath(dir, 10'000), 10'000, "a tenth pictures"},
+        {bench::FolderPath(dir, 100'000), 100'000, "a tenth pictures"},
+        {bench::PictureFolderPath(dir, 100'000), 100'000, "all pictures"},
+    };
+    for (const auto& f : folders) {
         std::vector<double> program, bare;
-        for (int r = -1; r < (count > 10'000 ? 5 : 9); ++r) {
+        for (int r = -1; r < (f.count > 10'000 ? 7 : 11); ++r) {
             list.SetPath(dir);  // somewhere small, so that each run lists the folder afresh
             Settle();
-            const double t0 = NowMs();
-            list.SetPath(folder);
-            Settle();  // until the list shows them
-            const double t1 = NowMs();
-            const QStringList names = QDir(QString::fromStdString(folder))
-                                          .entryList(filters, QDir::Files, QDir::Name | QDir::IgnoreCase);
-            const double t2 = NowMs();
-            if (list.ListCount() != names.size()) std::fprintf(stderr, "%d listed, %d expected\n", list.ListCount(), int(names.size()));
+            // Alternating which goes first, so neither always finds the other's leftovers.
+            double listMs = 0, entryListMs = 0;
+            qsizetype expected = 0;
+            for (int half = 0; half < 2; ++half) {
+                if ((half == 0) == (r % 2 == 0)) {
+                    const double t0 = NowMs();
+                    list.SetPath(f.folder);
+                    Settle();  // until the list shows them
+                    listMs = NowMs() - t0;
+                } else {
+                    const double t0 = NowMs();
+                    const QStringList names = QDir(QString::fromStdString(f.folder))
+                                                  .entryList(filters, QDir::Files, QDir::Name | QDir::IgnoreCase);
+                    entryListMs = NowMs() - t0;
+                    expected = names.size();
+                }
+            }
+            if (list.ListCount() != expected)
+                std::fprintf(stderr, "%d listed, %d expected\n", list.ListCount(), int(expected));
             if (r < 0) continue;
-            program.push_back(t1 - t0);
-            bare.push_back(t2 - t1);
+            program.push_back(listMs);
+            bare.push_back(entryListMs);
         }
-        EmitMs("file list, folder of " + std::to_string(count), Median(program), Median(bare), 1.5);
+        EmitMs("file list, " + std::to_string(f.count) + " files, " + f.kind, Median(program), Median(bare), 1.15);
     }
 }
 

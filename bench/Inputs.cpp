@@ -41,15 +41,16 @@ bool WriteJpeg(const QImage& image, const std::string& path) {
     return written && std::rename(partial.c_str(), path.c_str()) == 0;
 }
 
-bool MakeFolder(const std::string& path, int count) {
+// Every tenth file a picture, or every file (pictureEvery 1).
+bool MakeFolder(const std::string& path, int count, int pictureEvery) {
     const QString done = QString::fromStdString(path + "/.complete");
     if (QFileInfo::exists(done)) return true;
     QDir().mkpath(QString::fromStdString(path));
-    static const char* pictures[] = {".jpg", ".bmp", ".gif", ".jpeg"};
+    static const char* pictures[] = {".jpg", ".bmp", ".gif", ".jpeg", ".JPG"};
     static const char* others[] = {".txt", ".doc", ".png", ".html", ".dat"};
     char name[64];
     for (int i = 0; i < count; ++i) {
-        if (i % 10 == 0) std::snprintf(name, sizeof name, "/IMG_%06d%s", i, pictures[(i / 10) % 4]);
+        if (i % pictureEvery == 0) std::snprintf(name, sizeof name, "/IMG_%06d%s", i, pictures[(i / pictureEvery) % 5]);
         else std::snprintf(name, sizeof name, "/note_%06d%s", i, others[i % 5]);
         const int fd = ::open((path + name).c_str(), O_WRONLY | O_CREAT, 0644);
         if (fd < 0) return false;
@@ -90,6 +91,10 @@ std::string PhotoPath(const std::string& dir, int mp, int seed) {
 
 std::string FolderPath(const std::string& dir, int count) { return dir + "/folder-" + std::to_string(count); }
 
+std::string PictureFolderPath(const std::string& dir, int count) {
+    return dir + "/pictures-" + std::to_string(count);
+}
+
 int MakeInputs(const std::string& dir) {
     QDir().mkpath(QString::fromStdString(dir));
     auto make = [&](int mp, int seed) {
@@ -103,7 +108,8 @@ int MakeInputs(const std::string& dir) {
     for (int seed = 1; seed <= 5; ++seed)
         if (!make(24, seed)) return 1;
     for (int count : {10'000, 100'000})
-        if (!MakeFolder(FolderPath(dir, count), count)) return 1;
+        if (!MakeFolder(FolderPath(dir, count), count, 10)) return 1;
+    if (!MakeFolder(PictureFolderPath(dir, 100'000), 100'000, 1)) return 1;
     return 0;
 }
 

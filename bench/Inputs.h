@@ -15,6 +15,8 @@ std::string PhotoPath(const std::string& dir, int mp, int seed);
 
 // A folder of count files, a tenth of them pictures.
 std::string FolderPath(const std::string& dir, int count);
+// A folder of count pictures, as a camera's card holds them.
+std::string PictureFolderPath(const std::string& dir, int count);
 
 // Writes what is missing under dir; 0 on success.
 int MakeInputs(const std::string& dir);

@@ -1,95 +1,117 @@
 #include "runtime/DirListBox.h"
 
+#include <dirent.h>
+
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QStyle>
+#include <algorithm>
+#include <cerrno>
 
+#include "runtime/App.h"
 #include "runtime/ControlGeometry.h"
 #include "runtime/Drives.h"
+#include "runtime/FileNames.h"
+#include "runtime/MsgBox.h"
+#include "runtime/Reasons.h"
 #include "runtime/RuntimeError.h"
 
 namespace rt {
 namespace {
 
-QString FromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-std::string Clean(const std::string& path) {
-    return QDir::cleanPath(QFileInfo(FromUtf8(path)).absoluteFilePath()).toStdString();
-}
+QString Shown(const std::string& bytes) { return QString::fromStdString(DisplayName(bytes)); }
 
 }  // namespace
 
 DirListBox::DirListBox(QWidget* parent) : Control<QListWidget>(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformItemSizes(true);
     try {
-        Show(Clean(rtcCurrentDir()));
+        Show(CleanPath(rtcCurrentDir()));
     } catch (const RuntimeError&) {
-        Show("/");
+        Show("/", true);
     }
     connect(this, &QListWidget::itemDoubleClicked, this, &DirListBox::Open);
 }
 
 void DirListBox::SetPath(const std::string& path) {
-    const std::string folder = Clean(path);
+    const std::string folder = CleanPath(path);
     if (folder == path_) return;
     Show(folder);
     if (onChange) onChange();
 }
 
 std::string DirListBox::List(int index) const {
-    const QListWidgetItem* entry = item(index);
-    return entry ? entry->data(Qt::UserRole).toString().toStdString() : std::string();
+    return index >= 0 && static_cast<size_t>(index) < paths_.size() ? paths_[static_cast<size_t>(index)] : std::string();
 }
 
-void DirListBox::Show(const std::string& folder) {
-    const QString name = FromUtf8(folder);
-    if (!QFileInfo(name).isDir()) throw RuntimeError("フォルダー[" + folder + "]が見つかりません。");
+void DirListBox::Show(const std::string& folder, bool orChainOnly) {
+    if (!IsFolder(folder) && !orChainOnly) throw RuntimeError("フォルダー[" + DisplayName(folder) + "]が見つかりません。");
+    // Listed before anything changes, so that a folder that cannot be read leaves the list as it was.
+    std::vector<FolderEntry> entries;
+    if (!ReadFolder(folder, entries)) {
+        const int error = errno;
+        if (!orChainOnly)
+            throw RuntimeError("[" + DisplayName(folder) + "]を開けませんでした。\n" + ReasonForError(error));
+        entries.clear();
+    }
+    std::vector<std::string> subfolders;
+    for (FolderEntry& entry : entries) {
+        if (entry.name[0] == '.') continue;
+        // A link counts as the folder it leads to; a link to a pipe is no folder.
+        if (entry.type == DT_DIR || ((entry.type == DT_LNK || entry.type == DT_UNKNOWN) &&
+                                     EntryType(folder, entry.name) == DT_DIR))
+            subfolders.push_back(std::move(entry.name));
+    }
+    std::sort(subfolders.begin(), subfolders.end(), NameBefore);
+
     path_ = folder;
     clear();
+    paths_.clear();
 
     // The chain from the drive's root down to the folder, each one step further in.
     const std::string drive = DriveOfPath(folder);
-    const QString root = drive.empty() ? QStringLiteral("/") : FromUtf8(drive);
-    QStringList chain;
-    for (QString f = name; ; f = QFileInfo(f).path()) {
-        chain.prepend(f);
-        if (f == root || f == QStringLiteral("/")) break;
+    const std::string root = drive.empty() ? std::string("/") : drive;
+    std::vector<std::string> chain;
+    for (std::string f = folder;; f = ParentPath(f)) {
+        chain.insert(chain.begin(), f);
+        if (f == root || f == "/") break;
     }
     const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
     const QString indent = QStringLiteral("  ");
-    for (qsizetype depth = 0; depth < chain.size(); ++depth) {
-        const QString text = depth == 0 ? chain[depth] : QFileInfo(chain[depth]).fileName();
-        auto* entry = new QListWidgetItem(open, indent.repeated(depth) + text, this);
-        entry->setData(Qt::UserRole, chain[depth]);
+    for (size_t depth = 0; depth < chain.size(); ++depth) {
+        const QString text = Shown(depth == 0 ? chain[depth] : BaseName(chain[depth]));
+        new QListWidgetItem(open, indent.repeated(static_cast<qsizetype>(depth)) + text, this);
+        paths_.push_back(chain[depth]);
     }
     QListWidgetItem* shown = item(count() - 1);
 
-    const QDir dir(name);
-    const QFileInfoList subfolders =
-        dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo& sub : subfolders) {
-        // QDir lets a link to a pipe through as neither file nor folder.
-        if (!sub.isDir()) continue;
-        auto* entry = new QListWidgetItem(closed, indent.repeated(chain.size()) + sub.fileName(), this);
-        entry->setData(Qt::UserRole, sub.absoluteFilePath());
+    const QString inner = indent.repeated(static_cast<qsizetype>(chain.size()));
+    for (const std::string& name : subfolders) {
+        new QListWidgetItem(closed, inner + Shown(name), this);
+        paths_.push_back(folder == "/" ? "/" + name : folder + "/" + name);
     }
     setCurrentItem(shown);
 }
 
 void DirListBox::Open(QListWidgetItem* entry) {
     if (!entry) return;
-    const std::string folder = entry->data(Qt::UserRole).toString().toStdString();
-    try {
-        SetPath(folder);
-    } catch (const RuntimeError&) {
+    const std::string folder = List(row(entry));
+    if (folder.empty()) return;
+    if (!IsFolder(folder)) {
         // Gone since it was listed: list what is there now.
         try {
             Show(std::string(path_));
         } catch (const RuntimeError&) {
         }
+        return;
+    }
+    try {
+        SetPath(folder);
+    } catch (const RuntimeError& error) {
+        // It cannot be listed: the user hears why, and the list stays where it was.
+        rtcMsgBox(error.what(), vbCritical, App::Title());
     }
 }
 

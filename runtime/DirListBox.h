@@ -4,10 +4,16 @@
 // Double-click or Enter on an entry opens that folder. A new list shows the
 // current folder. onChange runs when the user opens another folder and when an
 // assignment changes Path, nested inside the assignment; assigning the folder
-// already shown runs nothing.
+// already shown runs nothing. Paths are kept as the bytes the file system has;
+// the list shows their readable form (DisplayName).
+//
+// A folder that cannot be listed (no read permission, a failing disk) is never
+// entered: the user's attempt shows why in a message box and the list stays as
+// it was, so onChange does not run for it.
 #include <QListWidget>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "runtime/ControlGeometry.h"
 
@@ -20,7 +26,8 @@ public:
 
     // The full path of the folder shown.
     std::string Path() const { return path_; }
-    // Shows the folder. Throws RuntimeError, changing nothing, when there is no such folder.
+    // Shows the folder. Throws RuntimeError, changing nothing, when there is no
+    // such folder or it cannot be listed; the error's text is the message for it.
     void SetPath(const std::string& path);
 
     // The entries as listed, each a full path: the chain first, then the subfolders.
@@ -34,10 +41,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void Show(const std::string& folder);
+    // Lists the folder, or throws RuntimeError with nothing changed. With
+    // orChainOnly, a folder that cannot be listed shows its chain alone.
+    void Show(const std::string& folder, bool orChainOnly = false);
     void Open(QListWidgetItem* item);
 
     std::string path_;
+    std::vector<std::string> paths_;  // each entry's full path, in bytes
 };
 
 }  // namespace rt

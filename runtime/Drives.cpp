@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <sys/stat.h>
 #include <algorithm>
 #include <fstream>
 #include <map>
@@ -9,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "runtime/FileNames.h"
 #include "runtime/RuntimeError.h"
 
 namespace rt {
@@ -42,10 +44,10 @@ DriveState& State() {
 
 QString FromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-// Absolute, no "." or "..", no trailing separator except for "/".
+// Absolute, no "." or "..", no trailing separator except for "/"; bytes as they are.
 std::string Clean(const std::string& path) {
     if (path.empty()) return {};
-    return QDir::cleanPath(QFileInfo(FromUtf8(path)).absoluteFilePath()).toStdString();
+    return CleanPath(path);
 }
 
 bool IsUnder(const std::string& path, const std::string& mount) {
@@ -122,7 +124,7 @@ DriveState& StartedState() {
     if (state.started) return state;
     state.started = true;
     const std::vector<Volume> volumes = Volumes();
-    const std::string working = Clean(TestTable() ? TestWorkingDir() : QDir::currentPath().toStdString());
+    const std::string working = Clean(TestTable() ? TestWorkingDir() : WorkingFolder());
     state.current = DriveOf(working, volumes);
     if (state.current.empty()) {
         state.current = volumes.empty() ? std::string("/") : volumes.front().mountPath;
@@ -155,14 +157,14 @@ std::string rtcDir(const std::string& path, int attributes) {
     const std::vector<Volume> volumes = Volumes();
     const Volume* drive = Find(volumes, DriveOf(clean, volumes));
     if (!drive || !RootReadable(*drive)) return {};
-    const QFileInfo info(FromUtf8(clean));
-    if (info.isDir()) {
+    struct stat st {};
+    if (StatPath(clean, &st) != 0) return {};
+    if (S_ISDIR(st.st_mode)) {
         if (!(attributes & vbDirectory)) return {};
-    } else if (!info.isFile()) {
+    } else if (!S_ISREG(st.st_mode)) {
         return {};
     }
-    const std::string name = info.fileName().toStdString();
-    return name.empty() ? clean : name;
+    return clean == "/" ? clean : BaseName(clean);
 }
 
 void rtcChangeDrive(const std::string& drive) {
@@ -178,8 +180,7 @@ std::string rtcCurrentDir() {
     DriveState& state = StartedState();
     const auto it = state.folders.find(state.current);
     std::string folder = it != state.folders.end() ? it->second : state.current;
-    while (folder != state.current && folder != "/" && !QFileInfo(FromUtf8(folder)).isDir())
-        folder = QFileInfo(FromUtf8(folder)).path().toStdString();
+    while (folder != state.current && folder != "/" && !IsFolder(folder)) folder = ParentPath(folder);
     return folder;
 }
 

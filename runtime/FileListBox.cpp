@@ -1,30 +1,71 @@
 #include "runtime/FileListBox.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <dirent.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include "runtime/ControlGeometry.h"
 #include "runtime/Drives.h"
+#include "runtime/FileNames.h"
 
 namespace rt {
 namespace {
 
-QString FromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+unsigned char Lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
 
-// "*.*" matches every name, with or without a dot, as on the platform the patterns come from.
-QString NameFilter(const QString& pattern) { return pattern == QStringLiteral("*.*") ? QStringLiteral("*") : pattern; }
+// Wildcards "*" and "?" against a name, letters regardless of case (ASCII;
+// other bytes exactly, so any encoding matches as it is written).
+bool Matches(const char* pattern, const char* name) {
+    const char* star = nullptr;
+    const char* resume = nullptr;
+    while (*name) {
+        if (*pattern == '*') {
+            star = pattern++;
+            resume = name;
+        } else if (*pattern && (*pattern == '?' || Lower(*pattern) == Lower(*name))) {
+            ++pattern, ++name;
+        } else if (star) {
+            pattern = star + 1;
+            name = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*') ++pattern;
+    return *pattern == 0;
+}
+
+std::vector<std::string> Patterns(const std::string& text) {
+    std::vector<std::string> patterns;
+    size_t from = 0;
+    while (from <= text.size()) {
+        size_t end = text.find(';', from);
+        if (end == std::string::npos) end = text.size();
+        std::string p = text.substr(from, end - from);
+        const size_t first = p.find_first_not_of(" \t");
+        p = first == std::string::npos ? std::string() : p.substr(first, p.find_last_not_of(" \t") - first + 1);
+        // "*.*" matches every name, with or without a dot, as on the platform the patterns come from.
+        if (p == "*.*") p = "*";
+        if (!p.empty()) patterns.push_back(p);
+        from = end + 1;
+    }
+    return patterns;
+}
 
 }  // namespace
 
 FileListBox::FileListBox(QWidget* parent) : Control<QListWidget>(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // Every entry is one line of text: the view need not ask each one its size.
+    setUniformItemSizes(true);
     connect(this, &QListWidget::itemSelectionChanged, this, &FileListBox::SelectionChanged);
-    path_ = QDir::cleanPath(FromUtf8(rtcCurrentDir())).toStdString();
+    path_ = CleanPath(rtcCurrentDir());
     Refresh();
 }
 
 void FileListBox::SetPath(const std::string& path) {
-    path_ = QDir::cleanPath(QFileInfo(FromUtf8(path)).absoluteFilePath()).toStdString();
+    path_ = CleanPath(path);
     Refresh();
 }
 
@@ -34,25 +75,37 @@ void FileListBox::SetPattern(const std::string& pattern) {
 }
 
 void FileListBox::Refresh() {
-    QStringList filters;
-    for (const QString& p : FromUtf8(pattern_).split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        filters.push_back(NameFilter(p.trimmed()));
+    const std::vector<std::string> patterns = Patterns(pattern_);
 
     listing_ = true;
     clear();
+    names_.clear();
     index_ = -1;
-    // Without QDir::System, pipes, sockets and devices are not listed, and nothing is opened.
-    // QDir matches the names as it reads them, case-insensitively, and sorts only the
-    // matches: a folder of 100,000 files, a tenth of them pictures, lists three times
-    // faster than reading every name first. The names go in in one go.
-    QStringList names;
-    if (!filters.isEmpty()) {
-        const QFileInfoList entries =
-            QDir(FromUtf8(path_)).entryInfoList(filters, QDir::Files, QDir::Name | QDir::IgnoreCase);
-        for (const QFileInfo& entry : entries)
-            if (entry.isFile()) names.push_back(entry.fileName());  // a link to a pipe is no file
+    error_ = 0;
+    // Names straight from readdir, matched before anything else is asked of
+    // them; only links and entries of unknown type cost a stat. Pipes, sockets
+    // and devices are not listed, and nothing is opened.
+    std::vector<FolderEntry> entries;
+    if (!ReadFolder(path_, entries)) {
+        error_ = errno;
+        entries.clear();
     }
-    addItems(names);
+    if (!patterns.empty()) {
+        for (FolderEntry& entry : entries) {
+            if (entry.name[0] == '.') continue;
+            if (entry.type != DT_REG && entry.type != DT_LNK && entry.type != DT_UNKNOWN) continue;
+            const bool matched = std::any_of(patterns.begin(), patterns.end(),
+                                             [&](const std::string& p) { return Matches(p.c_str(), entry.name.c_str()); });
+            if (!matched) continue;
+            if (entry.type != DT_REG && EntryType(path_, entry.name) != DT_REG) continue;  // a link to a pipe is no file
+            names_.push_back(std::move(entry.name));
+        }
+    }
+    std::sort(names_.begin(), names_.end(), NameBefore);
+    QStringList shown;
+    shown.reserve(static_cast<qsizetype>(names_.size()));
+    for (const std::string& name : names_) shown.push_back(QString::fromStdString(DisplayName(name)));
+    addItems(shown);  // in one go
     listing_ = false;
 }
 
@@ -68,8 +121,7 @@ void FileListBox::SetListIndex(int16_t index) {
 }
 
 std::string FileListBox::List(int index) const {
-    const QListWidgetItem* entry = item(index);
-    return entry ? entry->text().toStdString() : std::string();
+    return index >= 0 && static_cast<size_t>(index) < names_.size() ? names_[static_cast<size_t>(index)] : std::string();
 }
 
 void FileListBox::SelectionChanged() {

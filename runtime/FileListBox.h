@@ -3,10 +3,13 @@
 // regardless of case, sorted by name; hidden files are left out. A new list
 // lists the current folder. onClick runs when the user selects an entry, by
 // mouse or arrow keys, and when an assignment changes ListIndex.
+// Names are kept as the bytes the file system has, whatever their encoding;
+// the list shows their readable form (DisplayName).
 #include <QListWidget>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "runtime/ControlGeometry.h"
 
@@ -18,7 +21,8 @@ public:
     explicit FileListBox(QWidget* parent);
 
     // The folder listed. Assigning lists it afresh with no entry selected and
-    // runs no handler; a folder that cannot be read lists nothing.
+    // runs no handler; a folder that cannot be read lists nothing, and
+    // ListError then gives its errno (0 after a folder was listed).
     std::string Path() const { return path_; }
     void SetPath(const std::string& path);
 
@@ -30,8 +34,9 @@ public:
     int16_t ListIndex() const { return index_; }
     void SetListIndex(int16_t index);
     int ListCount() const { return count(); }
-    // Entry i as a bare file name; empty outside the list.
+    // Entry i as a bare file name, in bytes; empty outside the list.
     std::string List(int index) const;
+    int ListError() const { return error_; }
 
 
     std::function<void()> onClick;
@@ -45,6 +50,8 @@ private:
 
     std::string path_;
     std::string pattern_ = "*.*";
+    std::vector<std::string> names_;
+    int error_ = 0;
     int16_t index_ = -1;
     bool listing_ = false;
     bool deselecting_ = false;

@@ -18,6 +18,10 @@ namespace rt {
 // still look different.
 std::string DisplayName(const std::string& bytes);
 
+// The order of names in the lists: by name regardless of case (ASCII letters;
+// other bytes as they are), names that differ only in case by their bytes.
+bool NameBefore(const std::string& a, const std::string& b);
+
 // Absolute and lexically clean: "." and ".." resolved, repeated separators
 // folded, no trailing separator except for "/". A relative path is taken from
 // the working folder. Works on bytes; touches the disk only to read the

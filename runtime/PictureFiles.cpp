@@ -19,6 +19,7 @@
 
 #include "runtime/BitmapWriter.h"
 #include "runtime/JpegDecoder.h"
+#include "runtime/FileNames.h"
 #include "runtime/Reasons.h"
 
 namespace rt {
@@ -94,7 +95,8 @@ QString OpenFailure(int error) { return FromUtf8(ReasonForError(error, FileAcces
 // blocking the open, and the type is checked on what was opened, so a file
 // swapped for a pipe after it was listed is refused as well.
 int OpenRegularFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // The path's bytes as they are, past PATH_MAX too.
+    const int fd = OpenPath(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) Fail(OpenFailure(errno));
     struct stat st {};
     QString refusal;

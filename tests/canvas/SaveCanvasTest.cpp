@@ -10,7 +10,10 @@
 #include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <climits>
 
 #include "CanvasFixture.h"
 #include "runtime/App.h"

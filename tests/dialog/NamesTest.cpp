@@ -1,0 +1,114 @@
+// Names that are not UTF-8, and paths past PATH_MAX: listed in a readable form,
+// entered, previewed and loaded by their own bytes.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QBuffer>
+#include <QTest>
+#include <climits>
+#include <ostream>
+
+#include "DialogFixture.h"
+#include "runtime/App.h"
+#include "support/ByteNames.h"
+#include "support/TestPictures.h"
+
+namespace dialogtest {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+QByteArray BitmapBytes(int width, int height) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(testpics::Gradient(width, height).save(&buffer, "BMP"));
+    return bytes;
+}
+
+// A folder past PATH_MAX under base: parts of 200 bytes, each with a stray byte.
+std::string Deep(const std::string& base) {
+    std::string path = base;
+    for (int i = 0; path.size() <= PATH_MAX + 200; ++i) path += "/\xFF" + std::string(199, char('a' + i));
+    return path;
+}
+
+struct NameCase {
+    const char* what;
+    bool deep;               // the dialog opens on a folder past PATH_MAX, not on the program's folder
+    std::string folder;      // a subfolder there, entered from the folder list
+    std::string folderShown;
+    std::string file;        // a picture in it, 30 x 10
+    std::string fileShown;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.what; }
+
+class NamesTest : public DialogTest, public testing::WithParamInterface<NameCase> {
+protected:
+    // The temporary folder cannot remove names that are not UTF-8 by itself.
+    void TearDown() override {
+        DialogTest::TearDown();
+        testfiles::EmptyFolder(root);
+    }
+};
+
+TEST_P(NamesTest, ListedReadablyEnteredPreviewedAndLoadedByTheirBytes) {
+    const NameCase& c = GetParam();
+    const std::string start = c.deep ? Deep(app) : app;
+    const int startFd = testfiles::MakeFolders(start);
+    ASSERT_GE(startFd, 0);
+    ASSERT_EQ(::mkdirat(startFd, c.folder.c_str(), 0755), 0);
+    const int folderFd = ::openat(startFd, c.folder.c_str(), O_PATH | O_DIRECTORY);
+    ASSERT_GE(folderFd, 0);
+    ASSERT_TRUE(testfiles::WriteAt(folderFd, c.file, BitmapBytes(30, 10).toStdString()));
+    ASSERT_TRUE(testfiles::WriteAt(folderFd, "notes.txt", "not a picture"));
+    ::close(folderFd);
+    ::close(startFd);
+    const std::string folder = start + "/" + c.folder;
+
+    window->DefDir = start;
+    window->bPrev = true;
+    InDialog(3, [&](frmSelImage& d) {
+        ASSERT_EQ(d.Dir1().Path(), start);
+        int row = -1;
+        for (int i = 0; i < d.Dir1().ListCount(); ++i)
+            if (d.Dir1().List(i) == folder) row = i;
+        ASSERT_GE(row, 0) << "the folder is not listed";
+        EXPECT_EQ(d.Dir1().item(row)->text().trimmed().toStdString(), c.folderShown);
+
+        DoubleClickEntry(d.Dir1(), row);
+        EXPECT_EQ(d.Dir1().Path(), folder);
+        EXPECT_EQ(d.File1().Path(), folder);
+        EXPECT_EQ(window->DefDir, folder);
+        EXPECT_EQ(Entries(d.File1()), Strings{c.fileShown});
+        ASSERT_EQ(d.File1().ListCount(), 1);
+        EXPECT_EQ(d.File1().List(0), c.file);
+
+        ClickEntry(d.File1(), 0);
+        EXPECT_EQ(window->picSrc(3).Picture().PixelWidth(), 30);
+        EXPECT_EQ(window->picSrc(3).Picture().PixelHeight(), 10);
+        d.cmdOK().click();
+        EXPECT_FALSE(Open(d));
+    });
+    EXPECT_EQ(window->picSrc(3).Picture().PixelWidth(), 30);
+    EXPECT_EQ(window->DefDir, folder);
+    EXPECT_EQ(messages, std::vector<Message>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NamesTest,
+    testing::Values(
+        NameCase{"StrayBytes", false, "\xFF\xFE-dir", "\\xFF\\xFE-dir", "\xFF\xFE.jpg", "\\xFF\\xFE.jpg"},
+        // 画像 and テスト in Shift_JIS; 0xE6 0x91 0x9C happens to be valid UTF-8 and shows as such.
+        NameCase{"ShiftJis", false, "\x89\xE6\x91\x9C", "\\x89\xE6\x91\x9C", "\x83\x65\x83\x58\x83\x67.bmp",
+                 "\\x83e\\x83X\\x83g.bmp"},
+        NameCase{"Latin1", false, "Fotograf\xED" "as", "Fotograf\\xEDas", "caf\xE9.gif", "caf\\xE9.gif"},
+        NameCase{"Utf8", false, "\xE5\x86\x99\xE7\x9C\x9F", "\xE5\x86\x99\xE7\x9C\x9F", "\xE5\xA4\x8F.jpg",
+                 "\xE5\xA4\x8F.jpg"},
+        NameCase{"PastPathMax", true, "\x83\x65-deep", "\\x83e-deep", "\xFF.jpeg", "\\xFF.jpeg"}),
+    [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.what); });
+
+}  // namespace
+}  // namespace dialogtest

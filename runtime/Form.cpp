@@ -112,11 +112,11 @@ void Form::Show(int style) {
     Load();
     if (!loaded_) return;  // Form_Load unloaded it again
     if (startCentred_ && !isVisible()) {
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect frame(QPoint(), size());
-            frame.moveCenter(screen->geometry().center());
-            move(frame.topLeft());
-        }
+        // The frame is not known before the window manager has drawn it: centre
+        // the client for now, the whole window once it is framed (CentreFrame).
+        move(CentredCorner(size()));
+        centreFrame_ = true;
+        restoredSize_ = size();
     }
     if (style == 1) setWindowModality(Qt::ApplicationModal);
     if (startMaximized_ && !isVisible()) showMaximized(); else show();
@@ -151,9 +151,35 @@ void Form::FocusFirstControl() {
     }
 }
 
+QPoint Form::CentredCorner(const QSize& frame) const {
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return pos();
+    const QRect area = screen->geometry();
+    return QPoint(area.x() + (area.width() - frame.width()) / 2, area.y() + (area.height() - frame.height()) / 2);
+}
+
+// The restored window is centred as the window manager draws it, frame and
+// all; a maximised window waits until it is restored. Once only: after that
+// the window stays where the user puts it.
+void Form::CentreFrame() {
+    if (!centreFrame_ || !isVisible() || isMaximized() || isMinimized() || isFullScreen()) return;
+    // The state changes before the size: wait for the restored size and its frame.
+    if (size() != restoredSize_) return;
+    const QRect frame = frameGeometry();
+    if (frame.size() == size()) return;  // not framed yet
+    centreFrame_ = false;
+    const QPoint corner = CentredCorner(frame.size());
+    if (frame.topLeft() != corner) move(corner);
+}
+
 bool Form::event(QEvent* event) {
     const bool handled = QWidget::event(event);
     switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowStateChange:
+        if (isWindow()) CentreFrame();
+        break;
     case QEvent::Polish:
     case QEvent::ApplicationFontChange:
     case QEvent::StyleChange:

@@ -61,11 +61,15 @@ private:
     // Captions keep the desktop's font; where one would not fit its control,
     // every caption of the form takes the design's size instead, or smaller.
     void FitCaptions();
+    QPoint CentredCorner(const QSize& frame) const;
+    void CentreFrame();
 
     bool loaded_ = false;
     bool startMaximized_ = false;
     bool startCentred_ = false;
     bool fitting_ = false;
+    bool centreFrame_ = false;  // the restored window is yet to be centred, frame included
+    QSize restoredSize_;
     CommandButton* defaultButton_ = nullptr;
     CommandButton* cancelButton_ = nullptr;
     QEventLoop* modalLoop_ = nullptr;

@@ -22,7 +22,7 @@ import traceback
 
 sys.dont_write_bytecode = True  # nothing of ours lands in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdesk import TEAL, Desktop, StepFailed, px, read_bmp, unwatch, wait_until, watch, write_bmp  # noqa: E402
+from xdesk import TEAL, TWIPS_PER_PIXEL, Desktop, StepFailed, px, read_bmp, unwatch, wait_until, watch, write_bmp  # noqa: E402
 
 TITLE = "Tessaly Dudez"
 
@@ -33,6 +33,8 @@ ZOOM_LEFT = [0, 1200, 2400, 3600, 4800]
 ZOOM_TOP = [1530, 1170, 795, 435, 60]
 # The built-in picture is 320 x 240 pixels; a slot shows it at 0.75.
 SLOT_W, SLOT_H = 240, 180
+# The main window's restored client area.
+CLIENT_SIZE = (8790, 10140)
 # The selection dialog: its client area and its preview check box, in twips.
 DIALOG_SIZE = (5595, 3570)
 CHECK_BOX = (180, 3120, 1575, 255)
@@ -46,6 +48,11 @@ PICTURES = {
 
 # The part of the window the slot checks look at: the slots and teal around them.
 SLOT_AREA = (0, 0, 860, 320)
+
+
+def dev(twips, vertical=False):
+    """Twips of the window design to whole device pixels, a half up."""
+    return int(twips / TWIPS_PER_PIXEL + 0.5)
 
 
 def integer_half(v):
@@ -691,6 +698,39 @@ class Road:
 
         self.quit_by_key(prog)
 
+    # 7
+    def restore(self, prog):
+        with self.step("7 a double click on the title bar restores the window, centred with its frame"):
+            win = prog.refresh()
+            left, right, top, bottom = self.desk.frame_extents(win.wid)
+            # On the title bar, well clear of its buttons on the right.
+            grab = (win.x + 150, win.y - top // 2 - 1)
+            self.desk.run(["xdotool", "mousemove", "--sync", *map(str, grab),
+                           "click", "--repeat", "2", "--delay", "100", "1"])
+            self.desk.park_pointer()
+            wait_until("the window to be restored",
+                       lambda: "_NET_WM_STATE_MAXIMIZED" not in self.desk.prop(win.wid, "_NET_WM_STATE"))
+            size = (dev(CLIENT_SIZE[0]), dev(CLIENT_SIZE[1], vertical=True))
+            sw, sh = self.desk.screen
+
+            def centred():
+                now = prog.refresh()
+                left, right, top, bottom = self.desk.frame_extents(now.wid)
+                frame = (now.x - left, now.y - top, now.width + left + right, now.height + top + bottom)
+                want = ((sw - frame[2]) / 2, (sh - frame[3]) / 2)
+                if (now.width, now.height) != size:
+                    raise StepFailed(f"the restored client area is {now.width} x {now.height}, designed {size}")
+                if abs(frame[0] - want[0]) > 1 or abs(frame[1] - want[1]) > 1:
+                    raise StepFailed(f"the window's frame, {frame[2]} x {frame[3]}, lies at {frame[:2]}; "
+                                     f"centred on the {sw} x {sh} screen it lies at {want}")
+                return frame
+
+            wait_until("the restored window centred", centred, timeout=10)
+            # It stays there: nothing moves it once more.
+            self.desk.run(["xdotool", "sync"], check=False)
+            centred()
+            self.keep(self.desk.shot(), "restored")
+
     # ------------------------------------------------------------ parts
 
     def part_road(self):
@@ -699,6 +739,12 @@ class Road:
         self.left_click_slot0(prog)
         canvas = self.tiling(prog, start_shot)
         self.save(prog, canvas, [0, 4, 3, 2, 1])
+        self.quit_by_key(prog)
+
+    def part_restore(self):
+        prog = self.new_program("restore")
+        self.start_up(prog)
+        self.restore(prog)
         self.quit_by_key(prog)
 
     def part_close(self):
@@ -723,7 +769,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--exe", required=True)
     parser.add_argument("--artifacts", required=True)
-    parser.add_argument("--part", choices=["road", "dialog", "close"], default="road")
+    parser.add_argument("--part", choices=["road", "dialog", "close", "restore"], default="road")
     parser.add_argument("--keep-all", action="store_true", help="keep screenshots of passed steps too")
     args = parser.parse_args()
     # A CTest time-out sends SIGTERM: clean up as after a failed step.

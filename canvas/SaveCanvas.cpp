@@ -1,6 +1,7 @@
 // Saving the canvas as Tessaly.bmp beside the program.
 #include "app/vizOdeRodid.h"
 #include "runtime/App.h"
+#include "runtime/FileNames.h"
 #include "runtime/MsgBox.h"
 #include "runtime/PictureFiles.h"
 
@@ -17,10 +18,11 @@ void vizOdeRodid::cmdSave_Click() {
         rt::SavePicture(Picture3().Picture(), path);
     } catch (const rt::RuntimeError& error) {
         // The old file is still whole; the canvas stays in view so the user can try again.
-        rt::rtcMsgBox("[" + path + "]を作成できませんでした。\n" + error.what(), rt::vbCritical, rt::App::Title());
+        rt::rtcMsgBox("[" + rt::DisplayName(path) + "]を作成できませんでした。\n" + error.what(), rt::vbCritical, rt::App::Title());
         return;
     }
-    rt::rtcMsgBox("[" + path + "]という名前で作成しました。", rt::vbInformation, rt::App::Title());
+    // The path as a person can read it, whatever bytes the folder's name holds.
+    rt::rtcMsgBox("[" + rt::DisplayName(path) + "]という名前で作成しました。", rt::vbInformation, rt::App::Title());
     Picture3().SetVisible(false);
     for (int i = 0; i <= 4; ++i) {
         picZoom(i).SetVisible(true);

@@ -274,7 +274,8 @@ public:
     int Fd() const { return fd_; }
 
 private:
-    int Open(const std::string& path, int mode) { return last_ = ::open(path.c_str(), mode | O_DIRECTORY | O_CLOEXEC); }
+    // The path's bytes as they are, past PATH_MAX too.
+    int Open(const std::string& path, int mode) { return last_ = OpenPath(path, mode | O_DIRECTORY | O_CLOEXEC); }
     int last_ = -1;
     const int fd_;
 };

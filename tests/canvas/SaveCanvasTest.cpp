@@ -17,6 +17,7 @@
 
 #include "CanvasFixture.h"
 #include "runtime/App.h"
+#include "support/ByteNames.h"
 #include "support/FileAttributes.h"
 
 namespace canvastest {
@@ -221,6 +222,47 @@ TEST_F(SaveTest, AfterAFailedSaveTheUserCanSaveAgain) {
     EXPECT_EQ(messages[1].text, Created(SavedPath()));
     EXPECT_TRUE(SamePixels(QImage(SavedFile()), canvasImage()));
     EXPECT_TRUE(InSlotView());
+}
+
+// Beside a program whose folder's name is not UTF-8, or whose path is past
+// PATH_MAX: the file lands in that folder by its bytes, and the message names it.
+TEST_F(SaveTest, BesideAProgramInAFolderOfAnyName) {
+    const struct {
+        const char* what;
+        std::string folder;
+        std::string shown;  // the path in the message, after the fixture's folder
+    } cases[] = {
+        {"stray bytes", "/\xFF\xFE", "/\\xFF\\xFE"},
+        {"Shift_JIS", "/\x83\x65\x83\x58\x83\x67", "/\\x83e\\x83X\\x83g"},
+        {"past PATH_MAX", [] {
+             std::string deep;
+             for (int i = 0; deep.size() <= PATH_MAX + 100; ++i) deep += "/" + std::string(200, char('a' + i));
+             return deep + "/\xFF";
+         }(), ""},
+    };
+    const std::string base = folder().path().toStdString();
+    RunAndStopAfter(3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        const std::string folder = base + c.folder;
+        const int fd = testfiles::MakeFolders(folder);
+        ASSERT_GE(fd, 0);
+        rt::App::SetPathForTests(folder);
+        if (!InCanvasView()) ClickTiling(), ClickCanvas();
+        Save();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].style, 64) << messages[0].text;
+        if (!c.shown.empty()) {
+            EXPECT_EQ(messages[0].text, "[" + base + c.shown + "/Tessaly.bmp]という名前で作成しました。");
+        }
+        struct stat st {};
+        ASSERT_EQ(::fstatat(fd, "Tessaly.bmp", &st, 0), 0) << "no Tessaly.bmp in the folder";
+        EXPECT_EQ(st.st_size, 54 + 800 * 600 * 3);
+        ::close(fd);
+    }
+    EXPECT_FALSE(QFileInfo::exists(SavedFile()));
+    testfiles::EmptyFolder(base);  // the temporary folder cannot remove such names itself
 }
 
 // Started where /proc cannot tell the program's path: nothing is written, at the

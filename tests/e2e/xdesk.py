@@ -180,9 +180,10 @@ class Desktop:
     """Xvfb with openbox on a free display; every process started through it
     is ended by close(), also after a failure."""
 
-    def __init__(self, artifacts, width=1280, height=1024):
+    def __init__(self, artifacts, width=1280, height=1024, xvfb_args=()):
         self.artifacts = artifacts
         self.screen = (width, height)
+        self.xvfb_args = list(xvfb_args)  # e.g. -ac for clients of other users
         self.procs = []
         self.env = None
         self.display = None
@@ -205,7 +206,7 @@ class Desktop:
         read_end, write_end = os.pipe()
         w, h = self.screen
         xvfb = self._spawn("xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{w}x{h}x24",
-                             "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,))
+                             "-nolisten", "tcp", "-noreset"] + self.xvfb_args, pass_fds=(write_end,))
         os.close(write_end)
         number = b""
         deadline = time.monotonic() + DEFAULT_TIMEOUT
@@ -232,8 +233,9 @@ class Desktop:
         if size != self.screen:
             raise StepFailed(f"screen is {size}, asked for {self.screen}")
 
-    def launch(self, name, argv, cwd):
-        return self._spawn(name, argv, cwd=cwd, env=self.env)
+    def launch(self, name, argv, cwd, env=None):
+        """env: variables to set besides the desktop's."""
+        return self._spawn(name, argv, cwd=cwd, env={**self.env, **(env or {})})
 
     def log(self, name):
         try:

@@ -2,10 +2,10 @@
 
 #include "app/vizOdeRodid.h"
 #include "runtime/App.h"
-#include "runtime/BusyCursor.h"
 #include "runtime/Drives.h"
 #include "runtime/MsgBox.h"
 #include "runtime/PictureFiles.h"
+#include "runtime/PictureLoader.h"
 #include "runtime/RuntimeError.h"
 
 rt::FormReference<frmSelImage>& SelImage() {
@@ -100,23 +100,28 @@ void frmSelImage::Dir1_Change() {
 }
 
 void frmSelImage::File1_Click() {
-    if (chkPreview().Value() == 1) LoadSelectedFile();
+    if (chkPreview().Value() == 1) PreviewSelectedFile();
 }
 
 void frmSelImage::chkPreview_Click() {
     vizOdeRodid_.bPrev = chkPreview().Value() != 0;
-    if (File1().ListIndex() >= 0 && chkPreview().Value() == 1) LoadSelectedFile();
+    if (File1().ListIndex() >= 0 && chkPreview().Value() == 1) PreviewSelectedFile();
+    // A preview still decoding when the box is unchecked is not shown.
+    if (chkPreview().Value() == 0) Loader.Cancel();
 }
 
 void frmSelImage::cmdOK_Click() {
     // With nothing selected there is nothing to load, and the dialog stays open.
     if (File1().ListIndex() < 0) return;
-    // A file that cannot be read leaves the dialog open for another choice.
+    // A file that cannot be read leaves the dialog open for another choice, and so
+    // does cancelling or choosing another file while it loads.
     if (!LoadSelectedFile()) return;
     Unload();
 }
 
 void frmSelImage::cmdNG_Click() {
+    // A preview still decoding must not cover the old picture afterwards.
+    Loader.Cancel();
     vizOdeRodid_.picSrc(PicIndex).SetPicture(OldPic);
     vizOdeRodid_.ZoomPic(0.75f, PicIndex);
     Unload();
@@ -124,24 +129,43 @@ void frmSelImage::cmdNG_Click() {
 
 void frmSelImage::Form_Unload(int16_t& Cancel) {
     (void)Cancel;
+    // Nothing decoded from now on reaches the slot, whichever way the dialog closes.
+    Loader.Cancel();
     SelImage().Clear();
 }
 
+std::string frmSelImage::SelectedPath() {
+    // Exactly one separator, in a drive's root too.
+    return rt::JoinPath(File1().Path(), File1().List(File1().ListIndex()));
+}
+
+void frmSelImage::PreviewSelectedFile() {
+    // 1.
+    const std::string path = SelectedPath();
+    // 2. and 3. once the picture is decoded, unless another file has been chosen by then.
+    Loader.Request(path, [this](const rt::LoadedPicture& loaded) { PutInSlot(loaded); });
+}
+
 bool frmSelImage::LoadSelectedFile() {
-    // 1. Exactly one separator, in a drive's root too.
-    const std::string path = rt::JoinPath(File1().Path(), File1().List(File1().ListIndex()));
-    // 2. The slot keeps its picture when the file cannot be read.
-    rt::Picture picture;
-    try {
-        const rt::BusyCursor busy;
-        picture = rt::LoadPicture(path);
-    } catch (const rt::RuntimeError& error) {
-        rt::rtcMsgBox("[" + path + "]を画像として読み込めませんでした。\n" + error.what(), rt::vbCritical,
+    // 1.
+    const std::string path = SelectedPath();
+    // A preview already decoded from this file is taken as it is; one still decoding is waited for.
+    const std::optional<rt::LoadedPicture> loaded = Loader.Wait(path);
+    if (!loaded) return false;
+    // The slot shows this very picture already.
+    if (loaded->Loaded() && vizOdeRodid_.picSrc(PicIndex).Picture().SameObject(loaded->picture)) return true;
+    // 2. and 3.
+    return PutInSlot(*loaded);
+}
+
+bool frmSelImage::PutInSlot(const rt::LoadedPicture& loaded) {
+    // The slot keeps its picture when the file cannot be read.
+    if (!loaded.Loaded()) {
+        rt::rtcMsgBox("[" + loaded.path + "]を画像として読み込めませんでした。\n" + loaded.failure, rt::vbCritical,
                       rt::App::Title());
         return false;
     }
-    vizOdeRodid_.picSrc(PicIndex).SetPicture(picture);
-    // 3.
+    vizOdeRodid_.picSrc(PicIndex).SetPicture(loaded.picture);
     vizOdeRodid_.ZoomPic(0.75f, PicIndex);
     return true;
 }

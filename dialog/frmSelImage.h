@@ -3,6 +3,7 @@
 // the folder, a preview check box, OK and cancel. With preview on, each file the
 // user selects goes straight into the slot it was opened for.
 #include <cstdint>
+#include <string>
 
 #include "runtime/CheckBox.h"
 #include "runtime/CommandButton.h"
@@ -12,6 +13,7 @@
 #include "runtime/Form.h"
 #include "runtime/FormReference.h"
 #include "runtime/Picture.h"
+#include "runtime/PictureLoader.h"
 
 class vizOdeRodid;
 
@@ -45,9 +47,20 @@ private:
     void cmdOK_Click();
     void cmdNG_Click();
 
-    // Loads the selected file into the slot and renders the slot; false, after
-    // telling the user, when the file cannot be read as a picture.
+    // The selected file, with its folder.
+    std::string SelectedPath();
+    // Loads the selected file into the slot in the background and renders the slot
+    // once it is decoded; a later choice supersedes it.
+    void PreviewSelectedFile();
+    // Loads the selected file into the slot and renders the slot, waiting for the
+    // picture meanwhile; false, after telling the user, when the file cannot be
+    // read as a picture, and false when the wait was abandoned.
     bool LoadSelectedFile();
+    // Puts a loaded picture into the slot and renders it; tells the user why not.
+    bool PutInSlot(const rt::LoadedPicture& loaded);
+
+    // Decodes the chosen pictures off the user-interface thread.
+    rt::PictureLoader Loader;
 
     vizOdeRodid& vizOdeRodid_;
     rt::DriveListBox* Drive1_ = nullptr;

@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 
 #include "runtime/FileNames.h"
+#include "runtime/PictureLoader.h"
 
 namespace rt::App {
 namespace {
@@ -172,6 +173,9 @@ namespace rt {
 
 void EndProgram() {
     std::fflush(nullptr);
+    // A decode still running on another thread would meet the program's statics
+    // being destroyed; nothing is left to write, so end without destroying them.
+    if (PictureLoader::DecodesRunning() > 0) std::_Exit(0);
     // Returning through the nested loops would run more handlers; exit does not.
     std::exit(0);
 }

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <utility>
 
+#include "runtime/LocalWait.h"
+
 namespace rt {
 
 template <class T>
@@ -20,11 +22,12 @@ public:
     T* Get() const { return form_.data(); }
 
     // Discards the form. It is deleted only once control is back in the event
-    // loop, so a form may clear its own reference from its Form_Unload.
+    // loop and no wait runs, so a form may clear its own reference from its
+    // Form_Unload, even while one of its handlers waits.
     void Clear() {
         if (T* form = form_.data()) {
             form_.clear();
-            form->deleteLater();
+            rt::DeleteLater(form);
         }
     }
 

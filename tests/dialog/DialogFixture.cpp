@@ -1,6 +1,7 @@
 #include "DialogFixture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QTest>
@@ -10,6 +11,7 @@
 #include "runtime/App.h"
 #include "runtime/Drives.h"
 #include "runtime/MsgBox.h"
+#include "runtime/PictureLoader.h"
 #include "support/TestPictures.h"
 
 namespace dialogtest {
@@ -46,6 +48,14 @@ void DoubleClickEntry(QListWidget& list, int row) {
     const QRect place = list.visualItemRect(list.item(row));
     QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, place.center());
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, place.center());
+}
+
+void AwaitPreviews() {
+    QElapsedTimer guard;  // a preview that never comes must not hang the test
+    guard.start();
+    while (rt::PictureLoader::RequestsOutstanding() > 0 && guard.elapsed() < 10'000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_EQ(rt::PictureLoader::RequestsOutstanding(), 0) << "a preview did not arrive";
 }
 
 std::vector<std::string> Entries(const QListWidget& list) {

@@ -37,6 +37,8 @@ QImage BitmapPixels(int width, int height);
 // A user's click, double-click or Ctrl+click on a list entry.
 void ClickEntry(QListWidget& list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 void DoubleClickEntry(QListWidget& list, int row);
+// Handles events until every preview asked for has reached the slot or been dropped.
+void AwaitPreviews();
 // The entries of a list, as it shows them.
 std::vector<std::string> Entries(const QListWidget& list);
 

@@ -216,9 +216,11 @@ TEST_F(DialogTest, PreviewOnLoadsEachSelectionCancelRestoresAndTheCloseBoxKeeps)
     const rt::Picture builtIn = window->picSrc(2).Picture();
     InDialog(2, [&](frmSelImage& d) {
         ClickEntry(d.File1(), Row(d.File1(), "a.bmp"));
+        AwaitPreviews();
         EXPECT_EQ(window->picSrc(2).Picture().Pixels(), BitmapPixels(40, 20));
         EXPECT_EQ(window->picZoom(2).Width(), 450);
         QTest::keyClick(&d.File1(), Qt::Key_Down);  // b.jpg
+        AwaitPreviews();
         EXPECT_EQ(window->picSrc(2).Picture().Pixels(), BitmapPixels(60, 30));
         EXPECT_EQ(window->picZoom(2).Width(), 675);
         QTest::keyClick(&d.File1(), Qt::Key_Escape);  // cancel
@@ -232,6 +234,7 @@ TEST_F(DialogTest, PreviewOnLoadsEachSelectionCancelRestoresAndTheCloseBoxKeeps)
     InDialog(2, [&](frmSelImage& d) {
         EXPECT_EQ(d.chkPreview().Value(), 1);
         ClickEntry(d.File1(), Row(d.File1(), "PHOTO.JPG"));
+        AwaitPreviews();
         d.close();  // the close box
         EXPECT_FALSE(d.Loaded());
     });
@@ -272,6 +275,7 @@ TEST_P(CheckingTheBoxTest, PreviewsTheSelectionAtOnceOrOnlyRecordsTheChoice) {
         if (c.selectFirst) ClickEntry(d.File1(), Row(d.File1(), "b.jpg"));
         EXPECT_TRUE(window->picSrc(1).Picture().SameObject(before));
         QTest::mouseClick(&d.chkPreview(), Qt::LeftButton, Qt::NoModifier, QPoint(7, d.chkPreview().height() / 2));
+        AwaitPreviews();
         EXPECT_EQ(d.chkPreview().Value(), 1);
         EXPECT_TRUE(window->bPrev);
         if (c.loads) {
@@ -303,6 +307,7 @@ TEST_P(MovingFoldersTest, ListsTheNewFolderWithNothingSelectedAndLoadsNothing) {
     window->bPrev = true;
     InDialog(2, [&](frmSelImage& d) {
         ClickEntry(d.File1(), Row(d.File1(), "a.bmp"));
+        AwaitPreviews();
         const rt::Picture previewed = window->picSrc(2).Picture();
         ASSERT_EQ(previewed.PixelWidth(), 40);
 
@@ -457,6 +462,7 @@ TEST_P(BadFileTest, SaysWhyAndKeepsTheSlotAndTheDialog) {
             reason = error.what();
         }
         ClickEntry(d.File1(), Row(d.File1(), c.file));
+        AwaitPreviews();
         if (!c.preview) {
             EXPECT_TRUE(messages.empty());
             QTest::mouseClick(&d.cmdOK(), Qt::LeftButton);
@@ -469,6 +475,7 @@ TEST_P(BadFileTest, SaysWhyAndKeepsTheSlotAndTheDialog) {
         EXPECT_EQ(window->picZoom(2).Width(), 3600);
         // The dialog goes on working.
         ClickEntry(d.File1(), Row(d.File1(), "a.bmp"));
+        AwaitPreviews();
         QTest::mouseClick(&d.cmdOK(), Qt::LeftButton);
         EXPECT_FALSE(d.Loaded());
     });
@@ -533,6 +540,7 @@ TEST_F(DialogTest, ListsOnlyRegularFilesAndOpensNoneOfTheOthers) {
         EXPECT_EQ(Entries(d.File1()), Strings{"real.bmp"});
         EXPECT_EQ(DirRow(d.Dir1(), folder + "/photo.jpg"), d.Dir1().ListCount() - 1);
         ClickEntry(d.File1(), 0);
+        AwaitPreviews();
         EXPECT_EQ(window->picSrc(2).Picture().PixelWidth(), 10);
     });
     EXPECT_TRUE(messages.empty());

@@ -144,6 +144,7 @@ TEST_F(SoakTest, PreviewingHundredsOfPicturesIntoASlotKeepsMemoryFlat) {
                 // In turn, so that every click selects another entry.
                 const int row = i % d.File1().ListCount();
                 ClickEntry(d.File1(), row);
+                AwaitPreviews();
                 const rt::Picture shown = window->picSrc(slot).Picture();
                 const QSize expected = sizeOf.at(d.File1().List(row));
                 ASSERT_EQ(QSize(shown.PixelWidth(), shown.PixelHeight()), expected) << "load " << loads;

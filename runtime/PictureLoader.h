@@ -1,0 +1,70 @@
+#pragma once
+// Pictures decoded off the user-interface thread, so that the windows go on
+// handling keys, clicks, repaints and close boxes while a large photo decodes.
+//
+// A loader follows one choice at a time. Each Request supersedes the one before:
+// the earlier result is dropped if it still comes. A request that passes over
+// one made a moment before (a key held down in a list) starts decoding only once
+// the choice has stayed put for a moment, so pictures the user moves past are
+// not decoded at all. At most two decodes run at once; a third waits for one of them.
+//
+// Results are delivered on the user-interface thread, from its event loop.
+// Nothing is delivered after Cancel, after a newer Request, or once the loader
+// is gone.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "runtime/Picture.h"
+
+namespace rt {
+
+// What loading a file gave: the picture, or why there is none.
+struct LoadedPicture {
+    std::string path;
+    Picture picture;      // empty when the file could not be loaded
+    std::string failure;  // LoadPicture's reason; empty on success
+    bool Loaded() const { return failure.empty(); }
+};
+
+class PictureLoader {
+public:
+    PictureLoader();
+    ~PictureLoader();
+    PictureLoader(const PictureLoader&) = delete;
+    PictureLoader& operator=(const PictureLoader&) = delete;
+
+    // Loads path in the background; done runs later, on the user-interface thread,
+    // unless the request is superseded or cancelled first. A picture this loader
+    // decoded last from the same, unchanged file is handed to done at once.
+    void Request(const std::string& path, std::function<void(const LoadedPicture&)> done);
+
+    // The picture of path, waited for with events handled and the busy cursor
+    // shown: the one decoded last if the file is unchanged, the one decoding now
+    // if it is that file, else a fresh load. Nothing when the wait is abandoned:
+    // Cancel, a newer Request or the loader's end comes first. The done of a
+    // Request for the same path is not called.
+    std::optional<LoadedPicture> Wait(const std::string& path);
+
+    // Drops the outstanding request and any wait: nothing of it is delivered.
+    void Cancel();
+
+    // Decodes running now on worker threads, of every loader, superseded ones included.
+    static int DecodesRunning();
+    // Requests not yet delivered nor dropped, of every loader.
+    static int RequestsOutstanding();
+
+    // Tests watch (and may hold up) every decode: called on the worker thread just
+    // before it opens path.
+    static void SetDecodeHookForTests(std::function<void(const std::string& path)> hook);
+    // Blocks until no decode runs; what they posted is then waiting in the event queue.
+    static void WaitForDecodesForTests();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace rt

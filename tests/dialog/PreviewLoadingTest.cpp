@@ -1,0 +1,288 @@
+// Pictures decode off the user-interface thread: a held arrow key decodes only
+// what it stops on, OK waits for or reuses the preview, and cancel, the close box
+// and the main window's close act at once while a picture is still decoding.
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QTest>
+#include <QTimer>
+#include <condition_variable>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "DialogFixture.h"
+#include "runtime/PictureLoader.h"
+
+namespace dialogtest {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// Every decode passes here on its worker thread; while closed, decodes wait.
+class DecodeGate {
+public:
+    void Pass(const std::string& path) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        decoded_.push_back(path);
+        arrived_.notify_all();
+        opened_.wait(lock, [this] { return open_; });
+    }
+    void Close() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        open_ = false;
+    }
+    void Open() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        open_ = true;
+        opened_.notify_all();
+    }
+    // Blocks until count decodes have begun.
+    void AwaitDecodes(size_t count) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        arrived_.wait(lock, [&] { return decoded_.size() >= count; });
+    }
+    Strings Decoded() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return decoded_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_, arrived_;
+    bool open_ = true;
+    Strings decoded_;
+};
+
+class PaintCounter : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+constexpr int kPictures = 20;
+
+// Picture i of the folder is (10 + i) x 8 pixels, so its width names it.
+std::string Name(int i) { return "p" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".bmp"; }
+
+class PreviewLoadingTest : public DialogTest {
+public:
+    void SetUp() override {
+        DialogTest::SetUp();
+        photos = MakeFolder(C + "/photos");
+        for (int i = 0; i < kPictures; ++i) WriteBitmap(photos + "/" + Name(i), 10 + i, 8);
+        window->DefDir = photos;
+        window->bPrev = true;
+        rt::PictureLoader::SetDecodeHookForTests([this](const std::string& path) { gate.Pass(path); });
+    }
+    void TearDown() override {
+        gate.Open();
+        rt::PictureLoader::WaitForDecodesForTests();
+        rt::PictureLoader::SetDecodeHookForTests(nullptr);
+        DialogTest::TearDown();
+    }
+
+    // Down pressed `presses` times, one every intervalMs, with events handled in between.
+    static void HoldDown(QWidget& list, int presses, int intervalMs) {
+        QEventLoop loop;
+        QTimer repeat;
+        int sent = 0;
+        QObject::connect(&repeat, &QTimer::timeout, [&] {
+            QTest::keyClick(&list, Qt::Key_Down);
+            if (++sent == presses) loop.quit();
+        });
+        repeat.start(intervalMs);
+        loop.exec();
+    }
+
+    // Handles events until done holds (at most 10 s, so that a fault cannot hang the test).
+    static void RunUntil(const std::function<bool()>& done) {
+        QElapsedTimer guard;
+        guard.start();
+        while (!done() && guard.elapsed() < 10'000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        EXPECT_TRUE(done());
+    }
+
+    // Delivers whatever the decodes that ran have posted.
+    static void AfterAllDecodes() {
+        rt::PictureLoader::WaitForDecodesForTests();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+
+    int ShownWidth() { return window->picSrc(2).Picture().PixelWidth(); }
+
+    std::string photos;
+    DecodeGate gate;
+};
+
+TEST_F(PreviewLoadingTest, AHeldKeyDecodesOnlyWhereItStopsAndTheSlotShowsTheRowSelectedNow) {
+    InDialog(2, [&](frmSelImage& d) {
+        ClickEntry(d.File1(), 0);
+        AwaitPreviews();
+        EXPECT_EQ(ShownWidth(), 10);
+
+        // Decodes take long: the first one the key starts is still running at the last press.
+        gate.Close();
+        HoldDown(d.File1(), kPictures - 1, 5);
+        // The dialog followed every press while a picture decoded.
+        EXPECT_EQ(d.File1().ListIndex(), kPictures - 1);
+        EXPECT_EQ(ShownWidth(), 10);
+        // The last row's decode starts once the key has stayed put; the first one still runs.
+        RunUntil([] { return rt::PictureLoader::DecodesRunning() == 2; });
+        gate.AwaitDecodes(3);
+        gate.Open();
+        AwaitPreviews();
+        EXPECT_EQ(ShownWidth(), 10 + kPictures - 1);
+        AfterAllDecodes();
+        // Nothing passed over came afterwards.
+        EXPECT_EQ(ShownWidth(), 10 + kPictures - 1);
+        EXPECT_EQ(window->picZoom(2).Width(), 330);  // 29 px by 0.75 is 21.75 px: 22 px
+    });
+    // The row clicked, the first the key reached, the one it stopped on.
+    EXPECT_EQ(gate.Decoded(), (Strings{photos + "/" + Name(0), photos + "/" + Name(1),
+                                       photos + "/" + Name(kPictures - 1)}));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(PreviewLoadingTest, OKReusesTheDecodedPreviewAndDecodesAgainOnlyAChangedFile) {
+    InDialog(2, [&](frmSelImage& d) {
+        ClickEntry(d.File1(), 3);
+        AwaitPreviews();
+        const rt::Picture previewed = window->picSrc(2).Picture();
+        ASSERT_EQ(previewed.PixelWidth(), 13);
+        QTest::mouseClick(&d.cmdOK(), Qt::LeftButton);
+        EXPECT_FALSE(d.Loaded());
+        EXPECT_TRUE(window->picSrc(2).Picture().SameObject(previewed));
+    });
+    EXPECT_EQ(gate.Decoded(), Strings{photos + "/" + Name(3)});
+
+    InDialog(2, [&](frmSelImage& d) {
+        ClickEntry(d.File1(), 4);
+        AwaitPreviews();
+        ASSERT_EQ(ShownWidth(), 14);
+        WriteBitmap(photos + "/" + Name(4), 50, 8);  // replaced after the preview
+        QTest::keyClick(&d.File1(), Qt::Key_Return);
+        EXPECT_FALSE(d.Loaded());
+    });
+    EXPECT_EQ(ShownWidth(), 50);
+    EXPECT_EQ(gate.Decoded().size(), 3u);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(PreviewLoadingTest, OKOnARowStillDecodingWaitsForItWithTheBusyCursorWhileTheDialogRepaints) {
+    const rt::Picture before = window->picSrc(2).Picture();
+    bool busy = false, stillOpen = false, slotUntouched = false, repainted = false;
+    PaintCounter paints;
+    InDialog(2, [&](frmSelImage& d) {
+        d.installEventFilter(&paints);
+        gate.Close();
+        ClickEntry(d.File1(), 5);
+        gate.AwaitDecodes(1);
+        // Inside OK's wait: the picture is still decoding.
+        QTimer::singleShot(0, [&] {
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            busy = cursor && cursor->shape() == Qt::WaitCursor;
+            stillOpen = Open(d);
+            slotUntouched = window->picSrc(2).Picture().SameObject(before);
+            paints.count = 0;
+            d.update();
+            QTimer::singleShot(0, [&] {
+                repainted = paints.count > 0;
+                gate.Open();
+            });
+        });
+        QTest::mouseClick(&d.cmdOK(), Qt::LeftButton);
+        EXPECT_FALSE(d.Loaded());
+    });
+    EXPECT_TRUE(busy);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_TRUE(slotUntouched);
+    EXPECT_TRUE(repainted);
+    EXPECT_EQ(ShownWidth(), 15);
+    EXPECT_EQ(window->picZoom(2).Width(), 165);  // 15 px by 0.75 is 11.25 px: 11 px
+    EXPECT_EQ(gate.Decoded(), Strings{photos + "/" + Name(5)});
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+enum class Away { Cancel, CancelDuringOK, CloseBox, CloseBoxDuringOK };
+
+struct AwayCase {
+    const char* name;
+    Away away;
+};
+
+void PrintTo(const AwayCase& c, std::ostream* os) { *os << c.name; }
+
+class LeavingDuringADecodeTest : public PreviewLoadingTest, public testing::WithParamInterface<AwayCase> {};
+
+TEST_P(LeavingDuringADecodeTest, TheSlotIsWhatTheWayOutLeavesAndNothingLateOverwritesIt) {
+    const Away away = GetParam().away;
+    const rt::Picture old = window->picSrc(2).Picture();
+    rt::Picture previewed;
+    InDialog(2, [&](frmSelImage& d) {
+        ClickEntry(d.File1(), 6);
+        AwaitPreviews();
+        previewed = window->picSrc(2).Picture();
+        ASSERT_EQ(previewed.PixelWidth(), 16);
+        gate.Close();
+        QTest::keyClick(&d.File1(), Qt::Key_Down);
+        gate.AwaitDecodes(2);
+        auto leave = [&] {
+            if (away == Away::Cancel || away == Away::CancelDuringOK)
+                QTest::keyClick(&d.File1(), Qt::Key_Escape);
+            else
+                d.close();
+        };
+        if (away == Away::CancelDuringOK || away == Away::CloseBoxDuringOK) {
+            QTimer::singleShot(0, leave);
+            QTest::mouseClick(&d.cmdOK(), Qt::LeftButton);
+        } else {
+            leave();
+        }
+        EXPECT_FALSE(d.Loaded());
+    });
+    EXPECT_EQ(SelImage().Get(), nullptr);
+    const rt::Picture expected = away == Away::Cancel || away == Away::CancelDuringOK ? old : previewed;
+    EXPECT_TRUE(window->picSrc(2).Picture().SameObject(expected));
+    gate.Open();
+    AfterAllDecodes();
+    EXPECT_TRUE(window->picSrc(2).Picture().SameObject(expected));
+    EXPECT_EQ(window->picZoom(2).Width(), float(expected.PixelWidth() * 15 * 3 / 4));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LeavingDuringADecodeTest,
+                         testing::Values(AwayCase{"Cancel", Away::Cancel}, AwayCase{"CancelDuringOK", Away::CancelDuringOK},
+                                         AwayCase{"CloseBox", Away::CloseBox},
+                                         AwayCase{"CloseBoxDuringOK", Away::CloseBoxDuringOK}),
+                         [](const testing::TestParamInfo<AwayCase>& info) { return info.param.name; });
+
+TEST_F(PreviewLoadingTest, ClosingTheMainWindowWhileAPictureLoadsEndsTheProgramAtOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            window->bPrev = false;
+            InDialog(2, [&](frmSelImage& d) {
+                gate.Close();  // the decode never ends
+                ClickEntry(d.File1(), 7);
+                QTimer::singleShot(0, [&] { window->close(); });
+                QTest::mouseClick(&d.cmdOK(), Qt::LeftButton);
+                std::_Exit(3);  // OK returned
+            });
+            std::_Exit(4);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace dialogtest

@@ -87,6 +87,7 @@ TEST_P(NamesTest, ListedReadablyEnteredPreviewedAndLoadedByTheirBytes) {
         EXPECT_EQ(d.File1().List(0), c.file);
 
         ClickEntry(d.File1(), 0);
+        AwaitPreviews();
         EXPECT_EQ(window->picSrc(3).Picture().PixelWidth(), 30);
         EXPECT_EQ(window->picSrc(3).Picture().PixelHeight(), 10);
         d.cmdOK().click();

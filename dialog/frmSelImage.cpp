@@ -69,8 +69,11 @@ void frmSelImage::Form_Load() {
     // 3. and this brings them on to the folder of step 1 all the same.
     try {
         Dir1().SetPath(folder);
-    } catch (const rt::RuntimeError&) {
-        // Gone in the meantime: the lists stay where they are.
+    } catch (const rt::RuntimeError& error) {
+        // Locked since it was remembered (or gone in the meantime): the user hears why, the lists
+        // stay where they are, and the folder is remembered no longer.
+        rt::rtcMsgBox(error.what(), rt::vbCritical, rt::App::Title());
+        vizOdeRodid_.DefDir = File1().Path();
     }
 
     // 4. Checking the box loads nothing yet: no file is selected.

@@ -7,6 +7,7 @@
 
 #include "runtime/PixelBuffer.h"
 #include "runtime/PixelKernels.h"
+#include "runtime/SmoothScale.h"
 #include "runtime/SystemColours.h"
 #include "runtime/Twips.h"
 
@@ -123,6 +124,10 @@ void PictureBox::PaintPicture(const rt::Picture& picture, float x, float y, floa
     }
     Materialize();
     const bool scaled = target.size() != source.size();
+    if (op == SRCCOPY && scaled && DrawSmoothScaled(image_, target, source)) {
+        update(LogicalArea(target));
+        return;
+    }
 
     QPainter painter(&image_);
     if (op == SRCAND) {

@@ -3,6 +3,7 @@
 #include "app/vizOdeRodid.h"
 #include "runtime/App.h"
 #include "runtime/Drives.h"
+#include "runtime/FileNames.h"
 #include "runtime/MsgBox.h"
 #include "runtime/PictureFiles.h"
 #include "runtime/PictureLoader.h"
@@ -164,8 +165,9 @@ bool frmSelImage::LoadSelectedFile() {
 bool frmSelImage::PutInSlot(const rt::LoadedPicture& loaded) {
     // The slot keeps its picture when the file cannot be read.
     if (!loaded.Loaded()) {
-        rt::rtcMsgBox("[" + loaded.path + "]を画像として読み込めませんでした。\n" + loaded.failure, rt::vbCritical,
-                      rt::App::Title());
+        // The name as the list shows it, whatever bytes it holds.
+        rt::rtcMsgBox("[" + rt::DisplayName(loaded.path) + "]を画像として読み込めませんでした。\n" + loaded.failure,
+                      rt::vbCritical, rt::App::Title());
         return false;
     }
     vizOdeRodid_.picSrc(PicIndex).SetPicture(loaded.picture);

@@ -98,6 +98,26 @@ TEST_P(NamesTest, ListedReadablyEnteredPreviewedAndLoadedByTheirBytes) {
     EXPECT_EQ(messages, std::vector<Message>{});
 }
 
+// A file that is no picture is named in the message as the list shows it.
+TEST_F(DialogTest, AFileThatIsNoPictureIsNamedReadably) {
+    const int fd = testfiles::MakeFolders(app);
+    ASSERT_TRUE(testfiles::WriteAt(fd, "\xFF\xFE-broken.jpg", "not a picture"));
+    ::close(fd);
+    window->bPrev = true;
+    InDialog(1, [&](frmSelImage& d) {
+        int row = -1;
+        for (int i = 0; i < d.File1().ListCount(); ++i)
+            if (d.File1().List(i) == "\xFF\xFE-broken.jpg") row = i;
+        ASSERT_GE(row, 0);
+        ClickEntry(d.File1(), row);
+        AwaitPreviews();
+    });
+    ASSERT_EQ(messages.size(), 1u);
+    const std::string heading = "[" + app + "/\\xFF\\xFE-broken.jpg]を画像として読み込めませんでした。\n";
+    EXPECT_EQ(messages[0].text.substr(0, heading.size()), heading);
+    testfiles::EmptyFolder(root);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Names, NamesTest,
     testing::Values(

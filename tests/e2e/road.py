@@ -11,6 +11,7 @@ DIR."""
 
 import argparse
 import contextlib
+import math
 import os
 import shutil
 import signal
@@ -50,9 +51,27 @@ PICTURES = {
 SLOT_AREA = (0, 0, 860, 320)
 
 
+# The desktop's scale (QT_SCALE_FACTOR) the road runs at: a twip is 1/1440 inch
+# at the screen's resolution, so twips per device pixel are 15 / SCALE.
+SCALE = 1.0
+TPP = TWIPS_PER_PIXEL
+# Buttons are drawn by the style in logical pixels: at a fractional scale
+# their edges may lie a device pixel off the twips' (the slots may not).
+SLACK = 0
+
+
 def dev(twips, vertical=False):
     """Twips of the window design to whole device pixels, a half up."""
-    return int(twips / TWIPS_PER_PIXEL + 0.5)
+    return int(twips / TPP + 0.5)
+
+
+def set_scale(scale):
+    global SCALE, TPP, SLACK, SLOT_AREA, BUTTON_ROW
+    SCALE, TPP = scale, TWIPS_PER_PIXEL / scale
+    SLACK = 0 if scale == int(scale) else 1
+    SLOT_AREA = (0, 0, round(860 * scale), round(320 * scale))
+    BUTTON_ROW = (0, 0, max(button_rect(b)[0] + button_rect(b)[2] for b in BUTTONS) + SLACK,
+                  max(button_rect(b)[3] for b in BUTTONS) + SLACK)
 
 
 def integer_half(v):
@@ -61,7 +80,7 @@ def integer_half(v):
 
 def slot_rects(i, width=SLOT_W, height=SLOT_H):
     """The preview of slot i and its blue copy, flush right, for a preview of that size."""
-    left, top = px(ZOOM_LEFT[i]), px(ZOOM_TOP[i])
+    left, top = dev(ZOOM_LEFT[i]), dev(ZOOM_TOP[i])
     return {"zoom": (left, top, width, height), "col": (left + width, top, width, height)}
 
 
@@ -73,7 +92,7 @@ def preview_rows(shot, origin, i, width=SLOT_W, height=SLOT_H):
 
 
 def button_rect(name):
-    return tuple(px(v) for v in BUTTONS[name])
+    return tuple(dev(v) for v in BUTTONS[name])
 
 
 BUTTON_ROW = (0, 0, max(button_rect(b)[0] + button_rect(b)[2] for b in BUTTONS),
@@ -161,16 +180,25 @@ def check_buttons(shot, origin):
     ox, oy = origin
     spans = sorted((b[0], b[0] + b[2]) for b in map(button_rect, BUTTONS))
     height = BUTTON_ROW[3]
+    # Rounded corners take more rows at a larger scale.
+    corner = max(1, int(SCALE))
+
+    def near(runs):
+        return len(runs) == len(spans) and all(abs(r0 - a) <= SLACK and abs(r1 - b) <= SLACK
+                                               for (r0, r1), (a, b) in zip(runs, spans))
+
     # Below the buttons, up to the highest slot left of slot 4, only background.
     for y in range(height + 4):
         runs = runs_of_non_teal(shot, oy + y, ox, ox + BUTTON_ROW[2] + 4)
         if y >= height:
             if runs:
                 raise StepFailed(f"row {y} below the buttons is not background: {runs}")
-        elif 0 < y < height - 1:
-            if runs != spans:
-                raise StepFailed(f"row {y}: buttons span {runs}, expected {spans}")
-        elif len(runs) != len(spans) or any(not (a <= r0 and r1 <= b) for (r0, r1), (a, b) in zip(runs, spans)):
+        elif corner <= y < height - 1 - corner - SLACK:
+            if not near(runs):
+                raise StepFailed(f"row {y}: buttons span {runs}, expected {spans}" +
+                                 (f" within {SLACK} px" if SLACK else ""))
+        elif (runs or not SLACK) and (len(runs) != len(spans) or any(not (a - SLACK <= r0 and r1 <= b + SLACK)
+                                                                     for (r0, r1), (a, b) in zip(runs, spans))):
             # The corners are rounded: the first and last rows lie within the spans.
             raise StepFailed(f"row {y}: buttons span {runs}, expected within {spans}")
     return True
@@ -229,6 +257,77 @@ def check_slots(shot, origin, order, previews):
                            for x, y, a, e, o in bad[:4])
         raise StepFailed(f"{len(bad)} pixels differ from slots stacked {order}: {sample}")
     return True
+
+
+def three_quarters(path):
+    """Rows of the bitmap at path shrunk to 0.75 by area, computed here: a target
+    pixel covers 4/3 x 4/3 source pixels, so in thirds of a pixel target t spans
+    [4t, 4t + 4) and source s [3s, 3s + 3); the overlaps weigh the mean (in 16ths)."""
+    src = read_bmp(path)
+    w, h = src.width * 3 // 4, src.height * 3 // 4
+
+    def overlaps(t):
+        return [(s, min(3 * s + 3, 4 * t + 4) - max(3 * s, 4 * t)) for s in range(4 * t // 3, (4 * t + 4 + 2) // 3)
+                if min(3 * s + 3, 4 * t + 4) > max(3 * s, 4 * t)]
+
+    rows = []
+    for ty in range(h):
+        row = bytearray()
+        for tx in range(w):
+            total = [0, 0, 0]
+            for sy, wy in overlaps(ty):
+                for sx, wx in overlaps(tx):
+                    for c, v in enumerate(src.at(sx, sy)):
+                        total[c] += wx * wy * v
+            row += bytes(int(t / 16 + 0.5) for t in total)
+        rows.append(bytes(row))
+    return rows
+
+
+def check_three_quarters(rows, expected, what):
+    """rows as shown against the 0.75 shrink computed here. A mean of sixteenths
+    may be rounded either way (or cut), so a channel may differ by 1; nothing more."""
+    if len(rows) != len(expected) or len(rows[0]) != len(expected[0]):
+        raise StepFailed(f"{what} is {len(rows[0]) // 3} x {len(rows)}, expected {len(expected[0]) // 3} x "
+                         f"{len(expected)}")
+    worst, where = 0, None
+    for y, (got, want) in enumerate(zip(rows, expected)):
+        if got == want:
+            continue
+        for i, (a, b) in enumerate(zip(got, want)):
+            if abs(a - b) > worst:
+                worst, where = abs(a - b), (i // 3, y, tuple(got[i - i % 3:i - i % 3 + 3]),
+                                            tuple(want[i - i % 3:i - i % 3 + 3]))
+    if worst > 1:
+        raise StepFailed(f"{what} is not the built-in picture shrunk to 0.75 pixel for pixel: at {where[:2]} it "
+                         f"shows {where[2]}, expected {where[3]} (a channel differs by {worst})")
+
+
+def ink_columns(shot, x, y, w, h, inset):
+    """Columns inside the control, inset from its edges, holding dark caption pixels."""
+    cols = set()
+    for yy in range(y + inset, y + h - inset):
+        row = shot.row(yy, x + inset, x + w - inset)
+        for i in range(0, len(row), 3):
+            if max(row[i], row[i + 1], row[i + 2]) < 100:
+                cols.add(x + inset + i // 3)
+    return sorted(cols)
+
+
+def check_caption_whole(shot, rect, what, centred=True):
+    """A caption that does not fit runs into the control's edges; a whole one
+    leaves clear face on both sides (a check box's caption: on the right)."""
+    x, y, w, h = rect
+    inset = math.ceil(SCALE) + 1 + SLACK  # past the control's border
+    cols = ink_columns(shot, x, y, w, h, inset)
+    if not cols:
+        raise StepFailed(f"the caption of {what} is not drawn")
+    first, last = cols[0], cols[-1]
+    if (centred and first <= x + inset) or last >= x + w - inset - 1:
+        raise StepFailed(f"the caption of {what} is cut off: its pixels reach from {first - x} to {last - x} "
+                         f"of {w}")
+    if centred and abs((first - x) - (x + w - 1 - last)) > 2 * math.ceil(SCALE) + 1:
+        raise StepFailed(f"the caption of {what} is not centred: from {first - x} to {last - x} of {w}")
 
 
 def check_built_in_picture(rows):
@@ -364,10 +463,14 @@ class Road:
     def run(self):
         shutil.rmtree(self.args.artifacts, ignore_errors=True)
         self.home = tempfile.mkdtemp(prefix="tessaly-e2e-")
-        self.desk = Desktop(self.args.artifacts)
+        screen = getattr(self.args, "screen", "1280x1024")
+        self.desk = Desktop(self.args.artifacts, *(int(v) for v in screen.split("x")))
         try:
             with self.step("X server and window manager"):
                 self.desk.start()
+                if getattr(self.args, "scale", None) is not None:
+                    # The program's only setting from outside: the desktop's scale.
+                    self.desk.env["QT_SCALE_FACTOR"] = f"{self.args.scale:g}"
             getattr(self, "part_" + self.args.part)()
         finally:
             self.desk.close()
@@ -397,6 +500,8 @@ class Road:
             shot = wait_until("the buttons and the five slots", start_view)
             self.keep(shot, "start-up")
             self.built_in = preview_rows(shot, prog.origin(), 4)
+            if getattr(self.args, "builtin", None):
+                check_three_quarters(self.built_in, three_quarters(self.args.builtin), "slot 4's preview")
             return shot
 
     def look_at_slots(self, prog, order, previews=None):
@@ -462,8 +567,9 @@ class Road:
             self.desk.park_pointer()
             sx, sy, _, _ = slot_rects(4)["zoom"]
             copy = [blue_of(start_shot.row(oy + sy + dy, ox + sx, ox + sx + SLOT_W)) for dy in range(SLOT_H)]
-            cx = ox + integer_half(w * 15 - SLOT_W * 15) // 15
-            cy = oy + integer_half(h * 15 - SLOT_H * 15) // 15
+            # The program's screen size and copy in twips, the corner back in device pixels.
+            cx = ox + dev(integer_half(round(w * TPP) - SLOT_W * TPP))
+            cy = oy + dev(integer_half(round(h * TPP) - SLOT_H * TPP))
 
             def centred():
                 shot = self.desk.shot()
@@ -560,11 +666,13 @@ class Road:
             prog.wait_exit("a click on the close button", timeout=5)
 
     # 3
-    def open_dialog(self, prog, slot):
+    def open_dialog(self, prog, slot, at=(40, -30)):
         ox, oy = prog.origin()
         x, y, w, h = slot_rects(slot)["zoom"]
-        # The left part of the preview is uncovered whatever the stacking.
-        self.desk.click(ox + x + 40, oy + y + h - 30, button=3)
+        # By default the preview's lower left, uncovered whatever the stacking of
+        # the slots' previews; at counts from the right or bottom edge when negative.
+        dx, dy = (v if v >= 0 else size + v for v, size in zip(at, (w, h)))
+        self.desk.click(ox + x + dx, oy + y + dy, button=3)
         caption = f"画像 {slot + 1}の選択"
         dialog = wait_until(f"a window titled {caption}",
                             lambda: (lambda found: found[0] if len(found) == 1 else None)(prog.others(caption)))
@@ -573,7 +681,7 @@ class Road:
 
     def check_dialog_place(self, dialog, slot):
         left, right, top, bottom = self.desk.frame_extents(dialog.wid)
-        size = tuple(px(v) for v in DIALOG_SIZE)
+        size = tuple(dev(v) for v in DIALOG_SIZE)
         if (dialog.width, dialog.height) != size:
             raise StepFailed(f"the dialog's client area is {dialog.width} x {dialog.height}, expected {size}")
         x, y, _, _ = slot_rects(slot)["zoom"]
@@ -607,7 +715,7 @@ class Road:
 
     def check_box_look(self, shot, dialog):
         # The tick box itself, left of the caption (the caption may carry a focus frame).
-        x, y, w, h = (px(v) for v in CHECK_BOX)
+        x, y, w, h = (dev(v) for v in CHECK_BOX)
         return b"".join(shot.row(dialog.y + y + dy, dialog.x + x, dialog.x + x + h) for dy in range(h))
 
     def look_at_slot2(self, prog, name):
@@ -647,7 +755,7 @@ class Road:
             ox, oy = prog.origin()
             x, y, _, h = slot_rects(0)["zoom"]
             self.desk.click(ox + x + 40, oy + y + h - 30)
-            x, y, w, h = (px(v) for v in CHECK_BOX)
+            x, y, w, h = (dev(v) for v in CHECK_BOX)
             self.desk.click(dialog.x + x + h // 2, dialog.y + y + h // 2)
             self.desk.park_pointer()
             ticked = wait_until("the box to look ticked", lambda: (lambda look: look != unticked and look)(
@@ -698,6 +806,29 @@ class Road:
 
         self.quit_by_key(prog)
 
+    def captions(self, prog, shot):
+        with self.step("8 every caption whole: the main window's buttons and the selection dialog's"):
+            ox, oy = prog.origin()
+            for name in BUTTONS:
+                x, y, w, h = button_rect(name)
+                check_caption_whole(shot, (ox + x, oy + y, w, h), f"the {name} button")
+            # Slot 4's upper right: slot 0's blue copy, on top now, covers its lower left.
+            dialog = self.open_dialog(prog, 4, at=(-20, 20))
+            self.desk.focus(dialog)
+
+            def whole():
+                look = self.desk.shot()
+                for what, twips, centred in (("OK", (3000, 3120, 1035, 315), True),
+                                             ("キャンセル(C)", (4200, 3120, 1275, 315), True),
+                                             ("プレビュー", CHECK_BOX, False)):
+                    x, y, w, h = (dev(v) for v in twips)
+                    check_caption_whole(look, (dialog.x + x, dialog.y + y, w, h), what, centred)
+                return look
+
+            self.keep(wait_until("the dialog's captions", whole), "dialog-captions")
+            self.desk.key(dialog, "Escape")
+            wait_until("the dialog to close", lambda: not prog.others("画像 5の選択"))
+
     # 7
     def restore(self, prog):
         with self.step("7 a double click on the title bar restores the window, centred with its frame"):
@@ -739,6 +870,8 @@ class Road:
         self.left_click_slot0(prog)
         canvas = self.tiling(prog, start_shot)
         self.save(prog, canvas, [0, 4, 3, 2, 1])
+        if getattr(self.args, "scale", None) is not None:
+            self.captions(prog, start_shot)
         self.quit_by_key(prog)
 
     def part_restore(self):
@@ -771,7 +904,13 @@ def main():
     parser.add_argument("--artifacts", required=True)
     parser.add_argument("--part", choices=["road", "dialog", "close", "restore"], default="road")
     parser.add_argument("--keep-all", action="store_true", help="keep screenshots of passed steps too")
+    parser.add_argument("--scale", type=float, help="QT_SCALE_FACTOR for the program (the road then also "
+                        "checks every caption)")
+    parser.add_argument("--screen", default="1280x1024", help="the X server's screen, WIDTHxHEIGHT")
+    parser.add_argument("--builtin", help="the built-in picture's bitmap, to check slot 4's preview against")
     args = parser.parse_args()
+    if args.scale is not None:
+        set_scale(args.scale)
     # A CTest time-out sends SIGTERM: clean up as after a failed step.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
     road = Road(args)

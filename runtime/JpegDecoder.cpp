@@ -1,25 +1,20 @@
 #include "runtime/JpegDecoder.h"
 
-#include <turbojpeg.h>
+// jpeglib.h needs size_t and FILE declared first.
+#include <cstddef>
+#include <cstdio>
+#include <jerror.h>
+#include <jpeglib.h>
 
-#include <QFile>
-#include <QTransform>
 #include <algorithm>
+#include <csetjmp>
 #include <cstring>
-#include <memory>
+#include <vector>
 
 #include "runtime/PixelBuffer.h"
 
 namespace rt {
 namespace {
-
-struct HandleCloser {
-    void operator()(void* handle) const { tjDestroy(handle); }
-};
-using Handle = std::unique_ptr<void, HandleCloser>;
-
-// The layout of Format_RGB32 in memory; the X byte comes out as 0xFF.
-constexpr int kPixelFormat = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TJPF_BGRX : TJPF_XRGB;
 
 uint16_t Read16(const unsigned char* p, bool littleEndian) {
     return littleEndian ? uint16_t(p[0] | p[1] << 8) : uint16_t(p[0] << 8 | p[1]);
@@ -49,20 +44,6 @@ int TiffOrientation(const unsigned char* tiff, size_t size) {
     return 0;
 }
 
-// Turns the decoded pixels upright the way Qt's reader does with auto-transform.
-QImage Upright(QImage image, int orientation) {
-    switch (orientation) {
-    case 2: return image.mirrored(true, false);
-    case 3: return image.mirrored(true, true);
-    case 4: return image.mirrored(false, true);
-    case 5: return image.mirrored(false, true).transformed(QTransform().rotate(90));
-    case 6: return image.transformed(QTransform().rotate(90));
-    case 7: return image.mirrored(true, false).transformed(QTransform().rotate(90));
-    case 8: return image.transformed(QTransform().rotate(270));
-    default: return image;
-    }
-}
-
 // Whether the frame header (the first SOFn marker) names a kind of JPEG that
 // libjpeg-turbo decodes: 8-bit baseline, extended or progressive. Headers cut
 // short are left to the decoder to call damaged.
@@ -88,6 +69,261 @@ bool SupportedFrame(const unsigned char* data, size_t size) {
     return true;
 }
 
+// ---- reading the file as the decoder asks ----
+
+constexpr size_t kChunkBytes = 64 * 1024;
+
+struct Source {
+    jpeg_source_mgr manager{};
+    QIODevice* file = nullptr;
+    std::vector<JOCTET> buffer = std::vector<JOCTET>(kChunkBytes);
+    int64_t read = 0;    // bytes handed to the decoder so far
+    int64_t limit = 0;   // never more than this
+    bool ended = false;  // the file ended, or the limit was reached
+};
+
+Source& SourceOf(j_decompress_ptr cinfo) { return *reinterpret_cast<Source*>(cinfo->src); }
+
+void InitSource(j_decompress_ptr) {}
+void TermSource(j_decompress_ptr) {}
+
+boolean FillInput(j_decompress_ptr cinfo) {
+    Source& source = SourceOf(cinfo);
+    qint64 got = 0;
+    if (!source.ended) {
+        const qint64 wanted = std::min<qint64>(qint64(kChunkBytes), source.limit - source.read);
+        got = wanted > 0 ? source.file->read(reinterpret_cast<char*>(source.buffer.data()), wanted) : 0;
+    }
+    if (got <= 0) {
+        // A file cut short: as libjpeg's own sources do, end it here with a warning.
+        if (!source.ended) WARNMS(cinfo, JWRN_JPEG_EOF);
+        source.ended = true;
+        source.buffer[0] = 0xFF;
+        source.buffer[1] = JPEG_EOI;
+        got = 2;
+    } else {
+        source.read += got;
+    }
+    source.manager.next_input_byte = source.buffer.data();
+    source.manager.bytes_in_buffer = size_t(got);
+    return TRUE;
+}
+
+// Skipped data (markers we do not keep) is passed over without reading it.
+void SkipInput(j_decompress_ptr cinfo, long bytes) {
+    if (bytes <= 0) return;
+    Source& source = SourceOf(cinfo);
+    if (size_t(bytes) <= source.manager.bytes_in_buffer) {
+        source.manager.next_input_byte += bytes;
+        source.manager.bytes_in_buffer -= size_t(bytes);
+        return;
+    }
+    const int64_t beyond = bytes - int64_t(source.manager.bytes_in_buffer);
+    source.manager.bytes_in_buffer = 0;
+    if (source.ended) return;
+    if (beyond > source.limit - source.read || !source.file->seek(source.file->pos() + beyond)) {
+        source.read = source.limit;
+    } else {
+        source.read += beyond;
+    }
+}
+
+// ---- errors, warnings and the scan budget ----
+
+struct Failure {
+    jpeg_error_mgr manager{};
+    jmp_buf jump{};
+    JpegDecoding::Outcome outcome = JpegDecoding::Damaged;
+};
+
+Failure& FailureOf(j_common_ptr cinfo) { return *reinterpret_cast<Failure*>(cinfo->err); }
+
+bool Unsupported(int code) {
+    return code == JERR_BAD_PRECISION || code == JERR_SOF_UNSUPPORTED || code == JERR_NOT_COMPILED ||
+           code == JERR_ARITH_NOTIMPL || code == JERR_CONVERSION_NOTIMPL || code == JERR_CCIR601_NOTIMPL;
+}
+
+void ErrorExit(j_common_ptr cinfo) {
+    Failure& failure = FailureOf(cinfo);
+    if (failure.outcome == JpegDecoding::Damaged && Unsupported(cinfo->err->msg_code))
+        failure.outcome = JpegDecoding::NotSupported;
+    std::longjmp(failure.jump, 1);
+}
+
+// Warnings (data cut short, stray bytes, a scan out of order) are allowed: the
+// decoder still writes every row, and we check that it did.
+void EmitMessage(j_common_ptr cinfo, int level) {
+    if (level < 0) cinfo->err->num_warnings++;
+}
+void OutputMessage(j_common_ptr) {}
+
+// What scans may cost. Each scan makes the decoder visit every block of its
+// components, however few bytes it has: an end-of-band run over the whole
+// picture is a hundred bytes. Visits are counted in units of about a
+// nanosecond here (a block of a first scan about 7, of a refinement scan one
+// per coefficient of its band and a few more), measured on one core. A file
+// may spend a fixed budget (about 0.6 s) and, beyond it, 100 units for every
+// byte it has: a real photo carries data in proportion to its scans and stays
+// far below, while thousands of empty scans are refused within the budget.
+constexpr int64_t kScanBudget = 600'000'000;
+constexpr int64_t kScanUnitsPerByte = 100;
+
+struct Monitor {
+    jpeg_progress_mgr manager{};
+    int lastScan = 0;
+    int64_t spent = 0;
+};
+
+int64_t ScanCost(j_decompress_ptr cinfo) {
+    int64_t blocks = 0;
+    for (int i = 0; i < cinfo->comps_in_scan; ++i) {
+        const jpeg_component_info* c = cinfo->cur_comp_info[i];
+        blocks += int64_t(c->width_in_blocks) * c->height_in_blocks;
+    }
+    const bool refining = cinfo->progressive_mode && cinfo->Ah != 0 && cinfo->Ss != 0;
+    return blocks * (refining ? int64_t(cinfo->Se - cinfo->Ss + 1) + 4 : 7);
+}
+
+void Progress(j_common_ptr common) {
+    auto cinfo = reinterpret_cast<j_decompress_ptr>(common);
+    auto& monitor = *reinterpret_cast<Monitor*>(cinfo->progress);
+    if (cinfo->input_scan_number == monitor.lastScan || cinfo->comps_in_scan <= 0) return;
+    monitor.lastScan = cinfo->input_scan_number;
+    monitor.spent += ScanCost(cinfo);
+    const int64_t allowed = kScanBudget + kScanUnitsPerByte * SourceOf(cinfo).read;
+    if (cinfo->input_scan_number > kMaxJpegScans || monitor.spent > allowed) {
+        Failure& failure = FailureOf(common);
+        failure.outcome = JpegDecoding::TooManyScans;
+        std::longjmp(failure.jump, 1);
+    }
+}
+
+// ---- the decode ----
+
+struct Decoder {
+    jpeg_decompress_struct cinfo{};
+    Failure failure;
+    Source source;
+    Monitor monitor;
+    int64_t headerEnd = 0;  // bytes of the file up to the first scan's data
+    bool created = false;
+    ~Decoder() {
+        if (created) jpeg_destroy_decompress(&cinfo);
+    }
+};
+
+// The bytes of coefficients a decode keeps for a file of several scans: the
+// whole picture's, per component, in blocks of 64 coefficients of 2 bytes.
+int64_t CoefficientBytes(const jpeg_decompress_struct& cinfo) {
+    if (!jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&cinfo))) return 0;
+    int64_t bytes = 0;
+    for (int i = 0; i < cinfo.num_components; ++i) {
+        const jpeg_component_info& c = cinfo.comp_info[i];
+        const int64_t across = (int64_t(c.width_in_blocks) + c.h_samp_factor - 1) / c.h_samp_factor * c.h_samp_factor;
+        const int64_t down = (int64_t(c.height_in_blocks) + c.v_samp_factor - 1) / c.v_samp_factor * c.v_samp_factor;
+        bytes += across * down * DCTSIZE2 * int64_t(sizeof(JCOEF));
+    }
+    return bytes;
+}
+
+// Reads the header; false (with failure.outcome) when the file is refused.
+bool ReadHeader(Decoder& d) {
+    if (setjmp(d.failure.jump)) return false;
+    jpeg_create_decompress(&d.cinfo);
+    d.created = true;
+    d.cinfo.src = &d.source.manager;
+    jpeg_save_markers(&d.cinfo, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_read_header(&d.cinfo, TRUE);
+    return true;
+}
+
+// Decodes every row into pixels; false (with failure.outcome) when any row could
+// not be written.
+bool ReadRows(Decoder& d, uchar* pixels, qsizetype bytesPerLine) {
+    if (setjmp(d.failure.jump)) return false;
+    d.cinfo.progress = &d.monitor.manager;
+    jpeg_start_decompress(&d.cinfo);
+    // A progressive file is read whole before any row comes out. Cut short so
+    // early that it holds almost nothing (under a byte per 64 blocks), it would
+    // cost a full decode to show a grey picture: refused as damaged instead.
+    if (jpeg_has_multiple_scans(&d.cinfo) && d.source.ended) {
+        int64_t blocks = 0;
+        for (int i = 0; i < d.cinfo.num_components; ++i)
+            blocks += int64_t(d.cinfo.comp_info[i].width_in_blocks) * d.cinfo.comp_info[i].height_in_blocks;
+        if ((d.source.read - d.headerEnd) * 64 < blocks) return false;
+    }
+    while (d.cinfo.output_scanline < d.cinfo.output_height) {
+        JSAMPROW rows[16];
+        const JDIMENSION first = d.cinfo.output_scanline;
+        const JDIMENSION count = std::min<JDIMENSION>(16, d.cinfo.output_height - first);
+        for (JDIMENSION i = 0; i < count; ++i) rows[i] = pixels + qsizetype(first + i) * bytesPerLine;
+        if (jpeg_read_scanlines(&d.cinfo, rows, count) == 0) return false;
+    }
+    // Not jpeg_finish_decompress: it would read on to the end marker, through any tail.
+    return true;
+}
+
+int OrientationOf(const jpeg_decompress_struct& cinfo) {
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
+        if (m->marker != JPEG_APP0 + 1 || m->data_length < 6 || std::memcmp(m->data, "Exif\0\0", 6) != 0) continue;
+        if (const int orientation = TiffOrientation(m->data + 6, m->data_length - 6)) return orientation;
+    }
+    return 1;
+}
+
+// Turns the picture upright as Qt's reader does with auto-transform. Mirrors and
+// the half turn happen in place; the other four need one more buffer, the
+// turned picture, and the first is released as soon as it is written.
+QImage Upright(QImage image, int orientation) {
+    const int w = image.width(), h = image.height();
+    const auto row = [&](QImage& im, int y) { return reinterpret_cast<uint32_t*>(im.scanLine(y)); };
+    switch (orientation) {
+    case 2:
+        for (int y = 0; y < h; ++y) std::reverse(row(image, y), row(image, y) + w);
+        return image;
+    case 3:
+        for (int y = 0; y < h / 2; ++y) {
+            std::swap_ranges(row(image, y), row(image, y) + w, row(image, h - 1 - y));
+            std::reverse(row(image, y), row(image, y) + w);
+            std::reverse(row(image, h - 1 - y), row(image, h - 1 - y) + w);
+        }
+        if (h % 2) std::reverse(row(image, h / 2), row(image, h / 2) + w);
+        return image;
+    case 4:
+        for (int y = 0; y < h / 2; ++y) std::swap_ranges(row(image, y), row(image, y) + w, row(image, h - 1 - y));
+        return image;
+    case 5:
+    case 6:
+    case 7:
+    case 8: break;
+    default: return image;
+    }
+    QImage turned = NewPixelBuffer(h, w);
+    if (turned.isNull()) return QImage();
+    // Output (X, Y) comes from input (sx(Y), sy(X)), in tiles that stay in the cache.
+    const bool flipX = orientation == 7 || orientation == 8;  // sx = w - 1 - Y
+    const bool flipY = orientation == 6 || orientation == 7;  // sy = h - 1 - X
+    const auto* source = reinterpret_cast<const uint32_t*>(image.constBits());
+    const qsizetype sourceStride = image.bytesPerLine() / 4;
+    constexpr int kTile = 64;
+    for (int y0 = 0; y0 < w; y0 += kTile)
+        for (int x0 = 0; x0 < h; x0 += kTile)
+            for (int Y = y0; Y < std::min(y0 + kTile, w); ++Y) {
+                uint32_t* out = row(turned, Y);
+                const int sx = flipX ? w - 1 - Y : Y;
+                for (int X = x0; X < std::min(x0 + kTile, h); ++X) {
+                    const int sy = flipY ? h - 1 - X : X;
+                    out[X] = source[qsizetype(sy) * sourceStride + sx];
+                }
+            }
+    return turned;
+}
+
+bool& FreshPixelsMarked() {
+    static bool marked = false;
+    return marked;
+}
+
 }  // namespace
 
 int JpegOrientation(const unsigned char* data, size_t size) {
@@ -110,51 +346,81 @@ int JpegOrientation(const unsigned char* data, size_t size) {
     return 1;
 }
 
-JpegDecoding DecodeJpeg(QFile& file, int64_t maxPixels) {
+void SetFreshPixelsMarkedForTests(bool marked) { FreshPixelsMarked() = marked; }
+
+JpegDecoding DecodeJpeg(QIODevice& file, const JpegLimits& limits) {
     JpegDecoding result;
-    const qint64 at = file.pos();
-    const auto readFromStart = [&](qint64 bytes) {
-        QByteArray data = file.read(bytes);
-        file.seek(at);
-        return data;
-    };
-    // The markers up to the frame header, thumbnails included, fit in the first bytes.
-    const QByteArray head = readFromStart(256 * 1024);
-    const auto* headData = reinterpret_cast<const unsigned char*>(head.constData());
-    if (head.size() < 4 || headData[0] != 0xFF || headData[1] != 0xD8 || headData[2] != 0xFF) return result;
+    // A JPEG starts with a start marker and another marker; anything else is for Qt's reader.
+    const QByteArray start = file.peek(3);
+    if (start.size() < 3 || uchar(start[0]) != 0xFF || uchar(start[1]) != 0xD8 || uchar(start[2]) != 0xFF) return result;
+    {
+        const QByteArray head = file.peek(64 * 1024);
+        if (!SupportedFrame(reinterpret_cast<const unsigned char*>(head.constData()), size_t(head.size()))) {
+            result.outcome = JpegDecoding::NotSupported;
+            return result;
+        }
+    }
 
-    if (!SupportedFrame(headData, size_t(head.size()))) {
-        result.outcome = JpegDecoding::NotSupported;
+    Decoder d;
+    d.cinfo.err = jpeg_std_error(&d.failure.manager);
+    d.failure.manager.error_exit = ErrorExit;
+    d.failure.manager.emit_message = EmitMessage;
+    d.failure.manager.output_message = OutputMessage;
+    d.source.file = &file;
+    d.source.manager.init_source = InitSource;
+    d.source.manager.fill_input_buffer = FillInput;
+    d.source.manager.skip_input_data = SkipInput;
+    d.source.manager.resync_to_restart = jpeg_resync_to_restart;
+    d.source.manager.term_source = TermSource;
+    d.monitor.manager.progress_monitor = Progress;
+    // Until the size is known: the markers up to the frame header.
+    d.source.limit = 16 * 1024 * 1024;
+    if (!ReadHeader(d)) {
+        result.outcome = d.failure.outcome;
         return result;
     }
-    const Handle handle(tjInitDecompress());
-    if (!handle) return result;
-    int width = 0, height = 0, subsampling = 0, colourspace = 0;
-    if (tjDecompressHeader3(handle.get(), headData, static_cast<unsigned long>(head.size()), &width, &height,
-                            &subsampling, &colourspace) != 0 ||
-        width <= 0 || height <= 0)
+    d.headerEnd = d.source.read - int64_t(d.source.manager.bytes_in_buffer);
+    const int width = int(d.cinfo.image_width), height = int(d.cinfo.image_height);
+    result.size = QSize(width, height);
+    if (width <= 0 || height <= 0) {
+        result.outcome = JpegDecoding::Damaged;
         return result;
-    if (int64_t(width) * height > maxPixels) {
+    }
+    if (int64_t(width) * height > limits.maxPixels) {
         result.outcome = JpegDecoding::TooLarge;
-        result.size = QSize(width, height);
         return result;
     }
-
+    if (d.cinfo.jpeg_color_space == JCS_CMYK || d.cinfo.jpeg_color_space == JCS_YCCK) return result;  // Qt's reader
+    d.cinfo.out_color_space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+    d.cinfo.dct_method = JDCT_ISLOW;
     // Compressed data is never larger than the raw pixels; whatever follows them is not read.
-    const qint64 limit = std::min<qint64>(file.size() - at, qint64(width) * height * 4 + 1024 * 1024);
-    const QByteArray bytes = limit <= head.size() ? head.left(int(limit)) : readFromStart(limit);
-    if (bytes.size() < 4) return result;
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const auto size = static_cast<unsigned long>(bytes.size());
+    d.source.limit = std::max(d.source.limit, int64_t(width) * height * 4 + 1024 * 1024);
+
+    const int orientation = OrientationOf(d.cinfo);
+    const int64_t pictureBytes = int64_t(width) * height * 4;
+    result.bytesNeeded = pictureBytes + CoefficientBytes(d.cinfo) + (orientation >= 5 ? pictureBytes : 0);
+    if (result.bytesNeeded > limits.memoryAvailable) {
+        result.outcome = JpegDecoding::OutOfMemory;
+        return result;
+    }
 
     QImage image = NewPixelBuffer(width, height);  // the decode writes every pixel
-    if (image.isNull()) return result;
-    if (tjDecompress2(handle.get(), data, size, image.bits(), width,
-                      int(image.bytesPerLine()), height, kPixelFormat, 0) != 0 &&
-        tjGetErrorCode(handle.get()) != TJERR_WARNING)
-        return result;  // CMYK and the like: Qt's reader knows more
+    if (image.isNull()) {
+        result.outcome = JpegDecoding::OutOfMemory;
+        return result;
+    }
+    if (FreshPixelsMarked()) image.fill(kUnwrittenPixelForTests);
+    if (!ReadRows(d, image.bits(), image.bytesPerLine())) {
+        result.outcome = d.failure.outcome;
+        return result;
+    }
+    image = Upright(std::move(image), orientation);
+    if (image.isNull()) {
+        result.outcome = JpegDecoding::OutOfMemory;
+        return result;
+    }
     result.outcome = JpegDecoding::Decoded;
-    result.image = Upright(std::move(image), JpegOrientation(data, size_t(size)));
+    result.image = std::move(image);
     return result;
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include <QFile>
@@ -53,6 +54,42 @@ void CheckSize(QSize size) {
 QImage ToPaintableFormat(const QImage& image) {
     return image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
                                    : image.convertToFormat(QImage::Format_RGB32);
+}
+
+// Memory in the form "約 1.4 GB".
+QString InGigabytes(int64_t bytes) {
+    if (bytes < 1024 * 1024 * 1024) return QStringLiteral("約 %1 MB").arg((bytes + 1024 * 1024 - 1) / (1024 * 1024));
+    return QStringLiteral("約 %1 GB").arg(double(bytes) / (1024.0 * 1024 * 1024), 0, 'f', 1);
+}
+
+QString NotEnoughMemory(int64_t needed, int64_t available) {
+    return QStringLiteral("メモリが足りないため読み込めません（この画像には%1 必要ですが、いま使えるのは%2 です）。")
+        .arg(InGigabytes(needed), InGigabytes(std::max<int64_t>(available, 0)));
+}
+
+int64_t& AvailableMemoryOverride() {
+    static int64_t bytes = -1;
+    return bytes;
+}
+
+// What a picture may take: the memory the system has available (MemAvailable),
+// less a share kept for the rest of the desktop, an eighth of all memory but
+// between 256 MB and 1 GB. Without /proc, no bound but the picture size cap.
+int64_t MemoryForAPicture() {
+    if (AvailableMemoryOverride() >= 0) return AvailableMemoryOverride();
+    int64_t availableKb = -1, totalKb = -1;
+    if (std::FILE* meminfo = std::fopen("/proc/meminfo", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, meminfo)) {
+            long long kb = 0;
+            if (std::sscanf(line, "MemAvailable: %lld kB", &kb) == 1) availableKb = kb;
+            if (std::sscanf(line, "MemTotal: %lld kB", &kb) == 1) totalKb = kb;
+        }
+        std::fclose(meminfo);
+    }
+    if (availableKb < 0 || totalKb < 0) return INT64_MAX;
+    const int64_t reserve = std::clamp<int64_t>(totalKb * 1024 / 8, int64_t(256) << 20, int64_t(1) << 30);
+    return availableKb * 1024 - reserve;
 }
 
 const QString kNotSupported = QStringLiteral("この形式の画像には対応していません。");
@@ -298,12 +335,21 @@ Picture LoadPicture(const std::string& path) {
         }
     }
     const QByteArray head = file.peek(64);
+    const int64_t memory = MemoryForAPicture();
     // JPEG straight into our pixel format; what libjpeg-turbo cannot read goes to Qt's reader.
-    if (const JpegDecoding jpeg = DecodeJpeg(file, kMaxPicturePixels); jpeg.outcome != JpegDecoding::NotHandled) {
-        if (jpeg.outcome == JpegDecoding::TooLarge) Fail(TooLarge(jpeg.size));
-        if (jpeg.outcome == JpegDecoding::NotSupported) Fail(kNotSupported);
-        return Picture(jpeg.image);
+    if (JpegDecoding jpeg = DecodeJpeg(file, {kMaxPicturePixels, memory}); jpeg.outcome != JpegDecoding::NotHandled) {
+        switch (jpeg.outcome) {
+        case JpegDecoding::Decoded: return Picture(jpeg.image);
+        case JpegDecoding::TooLarge: Fail(TooLarge(jpeg.size));
+        case JpegDecoding::OutOfMemory: Fail(NotEnoughMemory(jpeg.bytesNeeded, memory));
+        case JpegDecoding::NotSupported: Fail(kNotSupported);
+        case JpegDecoding::TooManyScans:
+            Fail(QStringLiteral("プログレッシブ JPEG のスキャンが多すぎるため、読み込めません。"));
+        case JpegDecoding::Damaged:
+        case JpegDecoding::NotHandled: Fail(kDamaged);
+        }
     }
+    if (!file.seek(0)) Fail(QStringLiteral("ファイルを読み取れませんでした。"));
 
     // Our own bound replaces the reader's, which would refuse 50-megapixel photos.
     QImageReader::setAllocationLimit(int(kMaxPicturePixels * 4 / (1024 * 1024)) + 1);
@@ -315,6 +361,14 @@ Picture LoadPicture(const std::string& path) {
     if (format == "bmp") CheckBitmapKind(head);
     CheckSize(ClaimedSize(head, format));
     CheckSize(reader.size());
+    {
+        // The reader's picture, a converted copy, and for a GIF the whole screen's frame besides.
+        const QSize claimed = ClaimedSize(head, format).isValid() ? ClaimedSize(head, format) : reader.size();
+        const QSize largest = claimed.expandedTo(reader.size());
+        const int64_t needed = int64_t(std::max(largest.width(), 0)) * std::max(largest.height(), 0) * 4 *
+                               (format == "bmp" ? 2 : 3);
+        if (needed > memory) Fail(NotEnoughMemory(needed, memory));
+    }
 
     QImage image;
     if (format == "bmp") {
@@ -374,6 +428,8 @@ void SavePicture(const Picture& picture, const std::string& path) {
     if (::fdatasync(file.Fd()) != 0) FailSaving(errno);
     if (!file.Replace(exists)) FailSaving(errno);
 }
+
+void SetAvailableMemoryForTests(int64_t bytes) { AvailableMemoryOverride() = bytes; }
 
 void SetNamedTemporaryFilesForTests(bool forced) { NamedTemporaryForced() = forced; }
 

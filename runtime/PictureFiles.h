@@ -14,7 +14,10 @@ namespace rt {
 // 120 megapixels (480 MB of 32-bit pixels) leaves room for 50-megapixel photos.
 constexpr int64_t kMaxPicturePixels = 120'000'000;
 
-// Reads a bitmap, JPEG or GIF (its first frame) file. Photos with an orientation
+// Reads a bitmap, JPEG or GIF (its first frame) file. Only as much of the file
+// is read as the decoder needs. A picture whose buffers would not fit in the
+// memory the system has available (less room for the rest of the desktop) is
+// refused before any is taken. Photos with an orientation
 // tag come upright. Throws RuntimeError when the file is missing, not a regular
 // file, unreadable, not such a picture, too large or undecodable.
 Picture LoadPicture(const std::string& path);
@@ -29,6 +32,9 @@ Picture LoadPicture();
 // stays whole and nothing else is left behind; SIGTERM, SIGINT and SIGHUP
 // arriving meanwhile take effect once the file is whole or gone.
 void SavePicture(const Picture& picture, const std::string& path);
+
+// Tests set the memory a picture may take (bytes); negative: the system's again.
+void SetAvailableMemoryForTests(int64_t bytes);
 
 // Tests take the road of file systems without unnamed temporary files
 // (O_TMPFILE): a hidden named one beside the target.

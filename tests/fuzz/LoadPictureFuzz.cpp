@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "runtime/JpegDecoder.h"
 #include "runtime/PictureFiles.h"
 
 namespace {
@@ -31,6 +32,9 @@ int SizeClass(int n) { return n <= 0 ? 0 : 32 - __builtin_clz(unsigned(n)); }
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static QCoreApplication application(*argc, *argv);  // finds the image plugins
+    // Fresh pixel buffers start as a value no decoder writes: a picture showing
+    // it holds memory its decoder never wrote.
+    rt::SetFreshPixelsMarkedForTests(true);
     g_file = ::memfd_create("fuzz-picture", MFD_CLOEXEC);
     if (g_file < 0) {
         std::perror("memfd_create");
@@ -46,9 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const rt::Picture picture = rt::LoadPicture(g_path);
         const QImage& pixels = picture.Pixels();
         if (pixels.isNull() || int64_t(pixels.width()) * pixels.height() > rt::kMaxPicturePixels) std::abort();
-        // Touch the last pixel, so a picture whose memory is short shows.
-        volatile QRgb last = pixels.pixel(pixels.width() - 1, pixels.height() - 1);
-        (void)last;
+        // Every pixel was written (and the last one exists, so memory that is short shows).
+        for (int y = 0; y < pixels.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+            for (int x = 0; x < pixels.width(); ++x)
+                if (row[x] == rt::kUnwrittenPixelForTests) std::abort();
+        }
         Count("picture " + std::to_string(SizeClass(pixels.width())) + "x" + std::to_string(SizeClass(pixels.height())) +
               " format " + std::to_string(int(pixels.format())));
     } catch (const rt::RuntimeError& error) {

@@ -177,7 +177,7 @@ def case_deb(build, app_id, version, work):
     for d in wanted:
         if d not in depends:
             fail(f"Depends lacks {d!r}: {depends}")
-    for lib in ("libqt6widgets6", "libqt6gui6", "libqt6core6", "libturbojpeg0", "libc6"):
+    for lib in ("libqt6widgets6", "libqt6gui6", "libqt6core6", "libjpeg62-turbo", "libc6"):
         if not any(d.split()[0] == lib for d in depends):
             fail(f"Depends lacks {lib}: {depends}")
     root = os.path.join(work, "root")

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QDir>
+#include <QImageWriter>
 #include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
@@ -19,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/JpegDecoder.h"
 #include "runtime/PictureFiles.h"
 #include "support/PictureBytes.h"
 #include "support/TestPictures.h"
@@ -178,12 +181,41 @@ void JpegCutAt(int cut, const QImage& pixels) {
 }
 
 const char* kNotFound = "見つかりません";
+const char* kDamaged = "画像のデータが壊れていて読み込めません。";
 const char* kNotAPicture = "BMP、JPEG、GIF のいずれの形式でもありません。";
 const char* kTooLarge = "大きすぎます";
 const char* kNotAFile = "通常のファイルではありません";
 const char* kFolder = "フォルダーは画像として開けません。";
 const char* kLoop = "循環";
 const char* kTooLong = "長すぎます";
+
+QByteArray Progressive() {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    if (!writer.write(testpics::Gradient(kW, kH))) ADD_FAILURE() << "cannot encode a progressive JPEG";
+    return bytes;
+}
+
+enum class SecondScanFault { UnknownComponent, UndefinedTable };
+
+// A progressive JPEG with one stray byte before its second scan (a warning)
+// and that scan's header broken (a fatal error).
+QByteArray ProgressiveWithBrokenSecondScan(SecondScanFault fault) {
+    QByteArray b = Progressive();
+    const int first = int(b.indexOf("\xFF\xDA"));
+    const int second = int(b.indexOf("\xFF\xDA", first + 2));
+    if (first < 0 || second < 0) {
+        ADD_FAILURE() << "not two scans";
+        return b;
+    }
+    if (fault == SecondScanFault::UnknownComponent) b[second + 5] = char(9);  // first component's id
+    else b[second + 6] = char(0x33);                                          // its tables: 3 and 3, never defined
+    b.insert(second, char(0x00));
+    return b;
+}
 
 std::vector<LoadCase> Cases() {
     std::vector<LoadCase> cases;
@@ -238,6 +270,16 @@ std::vector<LoadCase> Cases() {
     add({"BmpClaimsNegativeWidth", [](const QString& d) { return Put(d + "/neg.bmp", BmpClaiming(-47, 33)); }, Outcome::Fails});
 
     // The content decides, not the name.
+    // A warning (a stray byte before a scan) and then a fatal error in that scan:
+    // TurboJPEG calls the whole decode a warning, and the rows after the first
+    // scan were never written. The file is refused, never shown.
+    add({"JpegFatalErrorAfterAWarning",
+         [](const QString& d) { return Put(d + "/photo.jpg", ProgressiveWithBrokenSecondScan(SecondScanFault::UnknownComponent)); },
+         Outcome::Fails, kDamaged});
+    add({"JpegUndefinedTableAfterAWarning",
+         [](const QString& d) { return Put(d + "/photo.jpg", ProgressiveWithBrokenSecondScan(SecondScanFault::UndefinedTable)); },
+         Outcome::Fails, kDamaged});
+    add({"JpegProgressiveWhole", [](const QString& d) { return Put(d + "/photo.jpg", Progressive()); }, Outcome::Loads});
     add({"JpegNamedBmp", [](const QString& d) { return Put(d + "/photo.bmp", Jpeg()); }, Outcome::Loads});
     add({"BmpNamedGif", [](const QString& d) { return Put(d + "/photo.gif", Bmp()); }, Outcome::Loads});
     add({"GifNamedJpg", [](const QString& d) { return Put(d + "/photo.jpg", Gif(kW, kH)); }, Outcome::Loads});
@@ -403,9 +445,17 @@ TEST_P(LoadPictureFaults, LoadsOrFailsWithItsReason) {
     const std::string path = c.make(dir.path());
     if (c.name == "Terminal" && ::access("/dev/tty", F_OK) != 0) GTEST_SKIP() << "no /dev/tty here";
 
+    // Every fresh buffer starts as a value no decoder writes, so a pixel left
+    // unwritten shows.
+    rt::SetFreshPixelsMarkedForTests(true);
     const Result result = Load(path);
+    rt::SetFreshPixelsMarkedForTests(false);
     EXPECT_LT(result.residentGrowthKb, kMaxGrowthKb) << "peak resident memory grew by " << result.residentGrowthKb << " KB";
     if (result.picture) {
+        const QImage& pixels = result.picture->Pixels();
+        for (int y = 0; y < pixels.height(); ++y)
+            for (int x = 0; x < pixels.width(); ++x)
+                ASSERT_NE(pixels.pixel(x, y), rt::kUnwrittenPixelForTests) << "pixel " << x << "," << y << " was never written";
         EXPECT_NE(c.outcome, Outcome::Fails) << "loaded " << result.picture->PixelWidth() << " x " << result.picture->PixelHeight();
         // Every picture that loads here was made 47 x 33, whatever is missing of it.
         EXPECT_EQ(result.picture->PixelWidth(), kW);
@@ -465,7 +515,15 @@ TEST(CommittedMalformedFilesFolder, IsTheOneBesideThisTest) {
 }
 
 TEST_P(CommittedMalformedFiles, LoadsOrFailsWithAReason) {
+    rt::SetFreshPixelsMarkedForTests(true);
     const Result result = Load(std::string(TESSALY_MALFORMED_DIR) + "/" + GetParam());
+    rt::SetFreshPixelsMarkedForTests(false);
+    if (result.picture) {
+        const QImage& pixels = result.picture->Pixels();
+        for (int y = 0; y < pixels.height(); ++y)
+            for (int x = 0; x < pixels.width(); ++x)
+                ASSERT_NE(pixels.pixel(x, y), rt::kUnwrittenPixelForTests) << "pixel " << x << "," << y << " was never written";
+    }
     EXPECT_LT(result.residentGrowthKb, kMaxGrowthKb * 12) << "peak resident memory grew by " << result.residentGrowthKb << " KB";
     if (!result.picture) {
         EXPECT_TRUE(HasJapanese(result.reason)) << "reason: '" << result.reason << "'";

@@ -109,7 +109,7 @@ void FileListBox::Refresh() {
     listing_ = false;
 }
 
-void FileListBox::SetListIndex(int16_t index) {
+void FileListBox::SetListIndex(int index) {
     if (index < -1 || index >= count()) return;
     if (index >= 0) {
         setCurrentRow(index);
@@ -127,7 +127,7 @@ std::string FileListBox::List(int index) const {
 void FileListBox::SelectionChanged() {
     if (listing_) return;
     const QList<QListWidgetItem*> selected = selectedItems();
-    const int16_t index = selected.isEmpty() ? int16_t(-1) : int16_t(row(selected.front()));
+    const int index = selected.isEmpty() ? -1 : row(selected.front());
     if (index == index_) return;
     if (index < 0 && !deselecting_) {
         // The user cannot take the selection away (Ctrl+click): it stays where it was.

@@ -30,9 +30,9 @@ public:
     std::string Pattern() const { return pattern_; }
     void SetPattern(const std::string& pattern);
 
-    // The selected entry, -1 when none is.
-    int16_t ListIndex() const { return index_; }
-    void SetListIndex(int16_t index);
+    // The selected entry, -1 when none is; as wide as the list is long.
+    int ListIndex() const { return index_; }
+    void SetListIndex(int index);
     int ListCount() const { return count(); }
     // Entry i as a bare file name, in bytes; empty outside the list.
     std::string List(int index) const;
@@ -52,7 +52,7 @@ private:
     std::string pattern_ = "*.*";
     std::vector<std::string> names_;
     int error_ = 0;
-    int16_t index_ = -1;
+    int index_ = -1;
     bool listing_ = false;
     bool deselecting_ = false;
 };

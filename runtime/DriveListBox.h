@@ -1,6 +1,7 @@
 #pragma once
-// A drop-down list of the drives, each shown as its mount path. A new list
-// shows the current drive. onChange runs when the user chooses another drive
+// A drop-down list of the drives, each shown as its mount path (bytes that are
+// not UTF-8 shown as \xHH, the drive itself kept as its bytes). A new list
+// reads the mount table afresh and shows the current drive. onChange runs when the user chooses another drive
 // and when an assignment changes Drive, nested inside the assignment;
 // assigning the drive already shown runs nothing.
 #include <QComboBox>
@@ -16,17 +17,17 @@ class DriveListBox : public Control<QComboBox> {
 public:
     explicit DriveListBox(QWidget* parent);
 
-    // The selected drive as the list shows it.
+    // The selected drive: its mount path, as bytes.
     std::string Drive() const { return drive_; }
     // Selects the listed drive that holds the path (a drive's own mount path
     // selects that drive); a path on no listed drive changes nothing.
     void SetDrive(const std::string& path);
 
-
     std::function<void()> onChange;
 
 private:
     void Select(int index);
+    std::string DriveAt(int index) const;
 
     std::string drive_;
 };

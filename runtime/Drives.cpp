@@ -1,14 +1,20 @@
 #include "runtime/Drives.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <map>
-#include <optional>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "runtime/FileNames.h"
 #include "runtime/RuntimeError.h"
@@ -42,8 +48,6 @@ DriveState& State() {
     return state;
 }
 
-QString FromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
 // Absolute, no "." or "..", no trailing separator except for "/"; bytes as they are.
 std::string Clean(const std::string& path) {
     if (path.empty()) return {};
@@ -65,8 +69,22 @@ bool IsPseudo(const std::string& type, const std::string& mount) {
         "tmpfs",    "tracefs",     "fuse.gvfsd-fuse", "fuse.portal", "fuse.lxcfs",
     };
     if (kPseudo.count(type)) return true;
+    // Containers' root file systems, seen from the machine that runs them.
+    static const std::set<std::string> kOverlays = {"overlay", "fuse-overlayfs", "fuse.fuse-overlayfs", "aufs"};
+    if (kOverlays.count(type)) return true;
     // Snap packages are read-only images mounted one per package.
     return type == "squashfs" && IsUnder(mount, "/snap");
+}
+
+// Bind mounts into the system's own folders are the files a container is
+// given (/etc/hosts, /etc/resolv.conf, /run/.containerenv, /dev/console).
+bool IsSystemBind(const std::string& root, const std::string& mount) {
+    if (root == "/") return false;
+    static const char* const kSystem[] = {"/etc", "/dev", "/proc", "/sys", "/run", "/usr", "/var", "/lib", "/lib64", "/bin", "/sbin"};
+    if (IsUnder(mount, "/run/media")) return false;
+    for (const char* folder : kSystem)
+        if (IsUnder(mount, folder)) return true;
+    return false;
 }
 
 // The mount table writes space, tab, newline and backslash as octal escapes.
@@ -84,18 +102,57 @@ std::string Unescape(const std::string& field) {
     return out;
 }
 
+// One mount of a table: later mounts on the same path hide earlier ones.
+void Add(std::map<std::string, bool>& mounts, const std::string& mountField, const std::string& type,
+         const std::string& root) {
+    const std::string mount = Unescape(mountField);
+    if (mount.empty() || mount.front() != '/') return;
+    const std::string clean = Clean(mount);
+    // The root is always a drive, whatever the container mounts there.
+    mounts[clean] = clean == "/" || (!IsPseudo(type, clean) && !IsSystemBind(Unescape(root), clean));
+}
+
+std::vector<std::string> Kept(const std::map<std::string, bool>& mounts) {
+    std::vector<std::string> kept;
+    for (const auto& [mount, keep] : mounts)
+        if (keep) kept.push_back(mount);
+    return kept;
+}
+
+std::string ReadText(const char* path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::vector<Volume>& RealTable() {
+    static std::vector<Volume> table;
+    return table;
+}
+bool& RealTableRead() {
+    static bool read = false;
+    return read;
+}
+
+void ReadRealTable() {
+    std::vector<std::string> mounts;
+    const std::string info = ReadText("/proc/self/mountinfo");
+    mounts = info.empty() ? MountPathsFromTable(ReadText("/proc/self/mounts")) : MountPathsFromMountInfo(info);
+    std::vector<Volume>& table = RealTable();
+    table.clear();
+    for (const std::string& mount : mounts) table.push_back({mount, true});
+    if (table.empty()) table.push_back({"/", true});
+    RealTableRead() = true;
+}
+
 std::vector<Volume> Volumes() {
     std::vector<Volume> volumes;
     if (TestTable()) {
         for (const TestVolume& v : *TestTable()) volumes.push_back({Clean(v.mountPath), v.ready});
     } else {
-        std::ifstream file("/proc/self/mounts");
-        std::stringstream text;
-        text << file.rdbuf();
-        for (const std::string& mount : MountPathsFromTable(text.str()))
-            // Single files bound into containers (/etc/hosts) are no drives.
-            if (QFileInfo(FromUtf8(mount)).isDir()) volumes.push_back({mount, true});
-        if (volumes.empty()) volumes.push_back({"/", true});
+        if (!RealTableRead()) ReadRealTable();
+        volumes = RealTable();
     }
     std::sort(volumes.begin(), volumes.end(), [](const Volume& a, const Volume& b) { return a.mountPath < b.mountPath; });
     return volumes;
@@ -108,15 +165,55 @@ std::string DriveOf(const std::string& path, const std::vector<Volume>& volumes)
     return best;
 }
 
-bool RootReadable(const Volume& volume) {
-    const QFileInfo root(FromUtf8(volume.mountPath));
-    return volume.ready && root.isDir() && root.isReadable() && root.isExecutable();
-}
-
 const Volume* Find(const std::vector<Volume>& volumes, const std::string& mount) {
     for (const Volume& v : volumes)
         if (v.mountPath == mount) return &v;
     return nullptr;
+}
+
+// ---- Asking a drive, with a deadline ----
+
+struct Question {
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool done = false;
+    bool answer = false;
+};
+
+struct Questions {
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<Question>> unanswered;  // by drive
+};
+
+// Never destroyed: a thread stuck in a dead mount may outlive main().
+Questions& Pending() {
+    static Questions* questions = new Questions;
+    return *questions;
+}
+
+// The root can be listed: stat alone answers from a cache on some network file
+// systems while listing hangs.
+bool CanList(const std::string& folder) {
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (access(folder.c_str(), R_OK | X_OK) != 0) return false;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return false;
+    errno = 0;
+    const bool read = readdir(dir) != nullptr || errno == 0;
+    closedir(dir);
+    return read;
+}
+
+bool FolderThere(const std::string& path) { return IsFolder(path); }
+
+bool FileThere(const std::string& path) {
+    struct stat st {};
+    return StatPath(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool RootReady(const Volume& volume) {
+    return volume.ready && AskDrive(volume.mountPath, CanList, volume.mountPath).value_or(false);
 }
 
 DriveState& StartedState() {
@@ -134,9 +231,51 @@ DriveState& StartedState() {
     return state;
 }
 
-void Restart() { State() = DriveState(); }
+void Restart() {
+    State() = DriveState();
+    RealTableRead() = false;
+}
 
 }  // namespace
+
+std::optional<bool> AskDrive(const std::string& drive, bool (*question)(const std::string&), const std::string& path) {
+    Questions& pending = Pending();
+    {
+        const std::lock_guard lock(pending.mutex);
+        const auto it = pending.unanswered.find(drive);
+        if (it != pending.unanswered.end()) {
+            const std::lock_guard answerLock(it->second->mutex);
+            if (!it->second->done) return std::nullopt;
+            pending.unanswered.erase(it);
+        }
+    }
+    auto asked = std::make_shared<Question>();
+    try {
+        // The thread holds only what it shares with us, so it may finish after anything else has gone.
+        std::thread([asked, question, path] {
+            const bool answer = question(path);
+            {
+                const std::lock_guard lock(asked->mutex);
+                asked->answer = answer;
+                asked->done = true;
+            }
+            asked->answered.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return std::nullopt;
+    }
+    std::unique_lock lock(asked->mutex);
+    if (asked->answered.wait_for(lock, std::chrono::milliseconds(kDriveAnswerMs), [&] { return asked->done; }))
+        return asked->answer;
+    lock.unlock();
+    const std::lock_guard pendingLock(pending.mutex);
+    pending.unanswered[drive] = asked;
+    return std::nullopt;
+}
+
+void RefreshDrives() {
+    if (!TestTable()) ReadRealTable();
+}
 
 std::vector<std::string> Drives() {
     std::vector<std::string> names;
@@ -156,12 +295,11 @@ std::string rtcDir(const std::string& path, int attributes) {
     if (clean.empty()) return {};
     const std::vector<Volume> volumes = Volumes();
     const Volume* drive = Find(volumes, DriveOf(clean, volumes));
-    if (!drive || !RootReadable(*drive)) return {};
-    struct stat st {};
-    if (StatPath(clean, &st) != 0) return {};
-    if (S_ISDIR(st.st_mode)) {
+    if (!drive || !RootReady(*drive)) return {};
+    const bool folder = AskDrive(drive->mountPath, FolderThere, clean).value_or(false);
+    if (folder) {
         if (!(attributes & vbDirectory)) return {};
-    } else if (!S_ISREG(st.st_mode)) {
+    } else if (!AskDrive(drive->mountPath, FileThere, clean).value_or(false)) {
         return {};
     }
     return clean == "/" ? clean : BaseName(clean);
@@ -172,7 +310,7 @@ void rtcChangeDrive(const std::string& drive) {
     const std::vector<Volume> volumes = Volumes();
     const Volume* volume = Find(volumes, Clean(drive));
     if (!volume) throw RuntimeError("ドライブ「" + drive + "」はありません。");
-    if (!RootReadable(*volume)) throw RuntimeError("ドライブ「" + drive + "」の準備ができていません。");
+    if (!RootReady(*volume)) throw RuntimeError("ドライブ「" + drive + "」の準備ができていません。");
     state.current = volume->mountPath;
 }
 
@@ -180,25 +318,42 @@ std::string rtcCurrentDir() {
     DriveState& state = StartedState();
     const auto it = state.folders.find(state.current);
     std::string folder = it != state.folders.end() ? it->second : state.current;
-    while (folder != state.current && folder != "/" && !IsFolder(folder)) folder = ParentPath(folder);
+    while (folder != state.current && folder != "/") {
+        const std::optional<bool> there = AskDrive(state.current, FolderThere, folder);
+        if (!there) return state.current;
+        if (*there) break;
+        folder = ParentPath(folder);
+    }
     return folder;
 }
 
 std::vector<std::string> MountPathsFromTable(const std::string& table) {
-    std::set<std::string> mounts;
+    std::map<std::string, bool> mounts;
     std::istringstream lines(table);
     std::string line;
     while (std::getline(lines, line)) {
         std::istringstream fields(line);
         std::string device, mount, type;
         if (!(fields >> device >> mount >> type)) continue;
-        mount = Unescape(mount);
-        if (mount.empty() || mount.front() != '/') continue;
-        // The root is always a drive, whatever the container mounts there.
-        if (mount != "/" && IsPseudo(type, mount)) continue;
-        mounts.insert(QDir::cleanPath(FromUtf8(mount)).toStdString());
+        Add(mounts, mount, type, "/");
     }
-    return {mounts.begin(), mounts.end()};
+    return Kept(mounts);
+}
+
+std::vector<std::string> MountPathsFromMountInfo(const std::string& table) {
+    std::map<std::string, bool> mounts;
+    std::istringstream lines(table);
+    std::string line;
+    while (std::getline(lines, line)) {
+        // id parent major:minor root mount options [optional fields...] - type source super-options
+        std::istringstream fields(line);
+        std::string id, parent, device, root, mount, options, field, type;
+        if (!(fields >> id >> parent >> device >> root >> mount >> options)) continue;
+        while (fields >> field && field != "-") {}
+        if (field != "-" || !(fields >> type)) continue;
+        Add(mounts, mount, type, root);
+    }
+    return Kept(mounts);
 }
 
 void SetVolumesForTests(const std::vector<TestVolume>& volumes, const std::string& workingDir) {

@@ -1,9 +1,17 @@
 #pragma once
 // Drives on Linux: every mounted volume a user would browse (the root file
 // system and each real mounted file system), named by its mount path ("/",
-// "/media/alice/USB"). The drive of a path is the volume whose mount path is its
-// longest prefix. Each drive has a current folder for the run: its root, except
-// the drive of the working directory, which starts there.
+// "/media/alice/USB"), as bytes. The drive of a path is the volume whose mount
+// path is its longest prefix. Each drive has a current folder for the run: its
+// root, except the drive of the working directory, which starts there.
+//
+// The list of drives comes from the mount table alone: no mount is touched to
+// make it, so a dead network mount anywhere cannot hold the program. A drive's
+// folders are touched only by the calls below that ask about them, each on a
+// thread of its own with a deadline of about two seconds; a drive that has not
+// answered by then is not ready (the thread is left to finish when it can, and
+// nothing waits for it, not even the program's exit).
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,35 +20,56 @@ namespace rt {
 // rtcDir attribute: folders count as entries too.
 constexpr int vbDirectory = 16;
 
+// How long a drive is given to answer, in milliseconds.
+constexpr int kDriveAnswerMs = 2000;
+
+// Reads the mount table anew (once per opening of the dialog: the drive list
+// does it); the other calls use the table last read.
+void RefreshDrives();
+
 // The drives, sorted by mount path.
 std::vector<std::string> Drives();
 
-// The drive of an absolute path; empty when no drive holds it.
+// The drive of an absolute path; empty when no drive holds it. Touches nothing.
 std::string DriveOfPath(const std::string& path);
 
 // The current drive.
 std::string CurrentDrive();
 
 // The name of the entry that path names (the path itself for a drive root), or
-// empty when nothing is there or its drive cannot be read. Without vbDirectory
-// in attributes only files count. The path names one entry: no wildcards.
+// empty when nothing is there or its drive cannot be read or does not answer.
+// Without vbDirectory in attributes only files count. The path names one entry:
+// no wildcards.
 std::string rtcDir(const std::string& path, int attributes = 0);
 
 // Makes the drive named by its mount path current. Throws RuntimeError when no
-// such drive is mounted or its root cannot be read.
+// such drive is mounted or its root cannot be listed within the deadline.
 void rtcChangeDrive(const std::string& drive);
 
 // The current folder of the current drive; when that folder has gone since, the
-// nearest folder above it that still exists.
+// nearest folder above it that still exists. When the drive does not answer,
+// its root.
 std::string rtcCurrentDir();
 
+// Runs question on a thread of its own against drive; its answer, or nothing
+// when it has not answered within kDriveAnswerMs (or an earlier question to
+// the same drive is still unanswered, which counts as no answer at once).
+std::optional<bool> AskDrive(const std::string& drive, bool (*question)(const std::string& path),
+                             const std::string& path);
+
 // The mount paths of the real file systems in a mount table (the text of
-// /proc/self/mounts), sorted, each once; pseudo file systems are left out.
+// /proc/self/mounts), sorted, each once; pseudo file systems and container
+// overlays other than the root are left out. Escapes (\040) become bytes.
 std::vector<std::string> MountPathsFromTable(const std::string& table);
+// The same from /proc/self/mountinfo, which also tells bind mounts: those bound
+// into system folders (/etc/hosts, /run/secrets: single files, mostly) are
+// left out too.
+std::vector<std::string> MountPathsFromMountInfo(const std::string& table);
 
 // Tests replace the mounted volumes with a table of their own; a volume that is
-// not ready is listed but cannot be made current. workingDir is the folder the
-// run started in. Either call starts the drives' state afresh.
+// not ready is listed but cannot be made current (a ready one is asked as a
+// real one is). workingDir is the folder the run started in. Either call starts
+// the drives' state afresh.
 struct TestVolume {
     std::string mountPath;
     bool ready = true;

@@ -3,8 +3,11 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <sys/stat.h>
 
 #include "DialogFixture.h"
+#include "runtime/DriveListBox.h"
 #include "runtime/Drives.h"
 #include "runtime/RuntimeError.h"
 
@@ -34,6 +37,37 @@ TEST(MountTableTest, KeepsRealFileSystemsOnceEachByDecodedMountPath) {
         "\n";
     EXPECT_EQ(rt::MountPathsFromTable(table),
               (Strings{"/", "/home", "/media/alice/CD\\ROM", "/media/alice/My USB", "/mnt/share"}));
+}
+
+TEST(MountTableTest, MountInfoLeavesOutContainerFilesAndOverlaysAndKeepsNamesAsBytes) {
+    const std::string table =
+        "22 1 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n"
+        "23 22 0:5 / /proc rw - proc proc rw\n"
+        "30 22 8:2 / /home rw,relatime shared:1 master:2 - ext4 /dev/sda2 rw\n"
+        // Files a container is given, bound from the machine's disk.
+        "31 22 8:1 /var/lib/docker/containers/abc/hosts /etc/hosts rw - ext4 /dev/sda1 rw\n"
+        "32 22 8:1 /var/lib/docker/containers/abc/resolv.conf /etc/resolv.conf rw - ext4 /dev/sda1 rw\n"
+        "33 22 8:1 /home/x/token /run/secrets/token ro - ext4 /dev/sda1 rw\n"
+        "34 22 8:1 /dev/pts/0 /dev/console rw - devpts devpts rw\n"
+        // The containers' own root file systems, seen from the machine.
+        "35 22 0:40 / /var/lib/docker/overlay2/abc/merged rw - overlay overlay rw,lowerdir=/a:/b\n"
+        "36 22 0:41 / /home/x/.local/share/containers/storage/overlay/d/merged rw - fuse.fuse-overlayfs fuse-overlayfs rw\n"
+        // A folder bound elsewhere is a folder to browse.
+        "37 22 8:2 /alice/projects /mnt/projects rw - ext4 /dev/sda2 rw\n"
+        "38 22 8:17 / /media/alice/\\377\\376 rw - vfat /dev/sdb1 rw\n"
+        "39 22 8:18 / /media/alice/My\\040Disk rw - ext4 /dev/sdc1 rw\n"
+        "40 22 0:50 / /run/user/1000/doc rw - fuse.portal portal rw\n"
+        "41 22 8:19 / /run/media/bob/USB rw - vfat /dev/sdd1 rw\n"
+        "42 22 0:51 / /mnt/nfs rw - nfs4 server:/export rw\n"
+        "43 22 8:3 / /var rw - xfs /dev/sda3 rw\n"
+        "44 22 0:52 / /srv/dead rw - fuse.sshfs host: rw\n"
+        // A container's view: its root is an overlay, and stays the first drive.
+        "45 1 0:60 / / rw - overlay overlay rw\n"
+        "garbage\n"
+        "1 2 3 4 5 6 no separator\n";
+    EXPECT_EQ(rt::MountPathsFromMountInfo(table),
+              (Strings{"/", "/home", "/media/alice/My Disk", "/media/alice/\xff\xfe", "/mnt/nfs", "/mnt/projects",
+                       "/run/media/bob/USB", "/srv/dead", "/var"}));
 }
 
 class DrivesTest : public testing::Test {
@@ -130,6 +164,34 @@ TEST(RealDrivesTest, TheRootIsADriveAndTheRunStartsInTheWorkingDirectory) {
     EXPECT_EQ(rt::CurrentDrive(), rt::DriveOfPath(cwd));
     EXPECT_EQ(rt::rtcCurrentDir(), cwd);
     for (const std::string& d : drives) EXPECT_EQ(rt::DriveOfPath(d), d);
+}
+
+// A mount point whose name is not UTF-8 is listed readably, kept as its bytes, and can be chosen.
+TEST(DriveListTest, ADriveNamedInBytesThatAreNotUtf8IsListedReadablyAndCanBeChosen) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const std::string root = temp.path().toStdString();
+    // Made with the system call: Qt would turn the bytes into replacement marks.
+    const std::string odd = root + "/\xff\xfe disk";
+    ASSERT_EQ(::mkdir(odd.c_str(), 0755), 0);
+    rt::SetVolumesForTests({{root, true}, {odd, true}}, root);
+    QWidget form;
+    rt::DriveListBox list(&form);
+    std::vector<std::string> changes;
+    list.onChange = [&] { changes.push_back(list.Drive()); };
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(list.itemText(1), QString::fromStdString(root) + "/\\xFF\\xFE disk") << "the bytes written out";
+    list.setCurrentIndex(1);
+    emit list.activated(1);  // the user's choice
+    EXPECT_EQ(changes, (Strings{odd}));
+    EXPECT_NO_THROW(rt::rtcChangeDrive(list.Drive()));
+    EXPECT_EQ(rt::CurrentDrive(), odd);
+    EXPECT_EQ(rt::rtcCurrentDir(), odd);
+    EXPECT_EQ(rt::rtcDir(odd, rt::vbDirectory), "\xff\xfe disk");
+    list.SetDrive(root);
+    list.SetDrive(odd + "/sub/folder");
+    EXPECT_EQ(changes, (Strings{odd, root, odd}));
+    rt::UseRealVolumesForTests();
 }
 
 }  // namespace

@@ -12,7 +12,8 @@
 //
 // --ready-fd N: one byte is written to fd N once the mount is in place, then
 // the fd is closed; a waiting test needs no polling. The daemon stays in the
-// foreground; SIGTERM unmounts and ends it (in hang mode it simply dies).
+// foreground; SIGTERM unmounts and ends it (in hang mode it simply dies, and
+// it also ends by itself when the process that started it is dying).
 #define FUSE_USE_VERSION 314
 #include <fuse3/fuse.h>
 
@@ -24,11 +25,15 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -53,6 +58,34 @@ int HangAny(const char*, fuse_file_info*) { HangForever(); }
 int HangAccess(const char*, int) { HangForever(); }
 int HangStatfs(const char*, struct statvfs*) { HangForever(); }
 int HangReaddir(const char*, void*, fuse_fill_dir_t, off_t, fuse_file_info*, fuse_readdir_flags) { HangForever(); }
+
+// A process stuck on a request the daemon has taken cannot be killed, not even
+// by SIGKILL: it waits for the answer. So when the process that mounted us is
+// being killed (a test's time-out) or is exiting, the daemon ends, which
+// aborts the connection and lets it go.
+bool ParentDying(pid_t parent) {
+    if (getppid() != parent) return true;
+    std::FILE* status = std::fopen(("/proc/" + std::to_string(parent) + "/status").c_str(), "r");
+    if (!status) return true;
+    bool dying = false;
+    char line[256];
+    while (std::fgets(line, sizeof line, status)) {
+        unsigned long long mask = 0;
+        if (std::strncmp(line, "State:", 6) == 0 && std::strchr(line, 'Z')) dying = true;
+        if ((std::sscanf(line, "SigPnd: %llx", &mask) == 1 || std::sscanf(line, "ShdPnd: %llx", &mask) == 1) &&
+            (mask & (1ull << (SIGKILL - 1))))
+            dying = true;
+    }
+    std::fclose(status);
+    return dying;
+}
+
+void WatchParent(pid_t parent) {
+    std::thread([parent] {
+        while (!ParentDying(parent)) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        _exit(0);
+    }).detach();
+}
 
 // ---- passthrough mode ----
 
@@ -166,6 +199,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
     if (argc < 3) return Usage();
+    const pid_t parent = getppid();
     const std::string mode = argv[1];
     int next = 2;
     fuse_operations ops {};
@@ -246,6 +280,7 @@ int main(int argc, char** argv) {
         if (write(readyFd, &byte, 1) != 1) std::perror("tessaly-fusefs: ready fd");
         close(readyFd);
     }
+    if (mode == "hang") WatchParent(parent);
     fuse_loop_config* config = fuse_loop_cfg_create();
     // Each hung request holds a thread; allow plenty so the root stays answerable.
     fuse_loop_cfg_set_max_threads(config, 256);

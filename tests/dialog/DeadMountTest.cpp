@@ -1,0 +1,182 @@
+// A mount that never answers (a dead sshfs or hard NFS mount) never freezes the
+// program: the drive list comes from the mount table alone, and a drive is asked
+// only when the user chooses it, for about two seconds.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTest>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "DialogFixture.h"
+#include "runtime/App.h"
+#include "runtime/Drives.h"
+#include "support/FuseMount.h"
+
+namespace dialogtest {
+namespace {
+
+// Turns a freeze into a failure. A thread waiting on a FUSE request that the
+// daemon has taken cannot be killed, so a frozen test cannot even end: after
+// the bound the watchdog stops the dead mount (which wakes the thread) and ends
+// the process, failed.
+class Watchdog {
+public:
+    Watchdog(int seconds, std::string what, testsupport::FuseMount& mount) : what_(std::move(what)) {
+        thread_ = std::thread([this, seconds, &mount] {
+            std::unique_lock lock(mutex_);
+            if (!cv_.wait_for(lock, std::chrono::seconds(seconds), [this] { return done_; })) {
+                std::fprintf(stderr, "FROZEN: %s did not finish within %d s\n", what_.c_str(), seconds);
+                std::fflush(stderr);
+                mount.Stop();
+                _exit(1);
+            }
+        });
+    }
+    ~Watchdog() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::string what_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+std::string NotReady(const std::string& drive) { return "ドライブ" + drive + ":の準備ができていません。"; }
+
+int RowOf(const rt::DriveListBox& list, const std::string& drive) {
+    for (int i = 0; i < list.count(); ++i)
+        if (list.itemText(i).toStdString() == drive) return i;
+    return -1;
+}
+
+// The user picks the entry from the drop-down list.
+void ChooseDrive(rt::DriveListBox& list, int row) {
+    list.setCurrentIndex(row);
+    emit list.activated(row);
+}
+
+// The machine's real mount table, with one of our mounts in it that never answers.
+class DeadMountTest : public DialogTest {
+protected:
+    void Mount(bool rootToo) {
+        if (const std::string why = dead.StartHang(rootToo); !why.empty()) GTEST_SKIP() << why;
+        rt::UseRealVolumesForTests();
+    }
+    testsupport::FuseMount dead;
+};
+
+TEST_F(DeadMountTest, TheDialogOpensAtOnceAndListsTheDeadDrive) {
+    Mount(true);  // even stat of its mount point hangs, as on a dead NFS server
+    if (IsSkipped()) return;
+    const Watchdog watchdog(15, "opening the dialog with a dead mount in the table", dead);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 opened = -1;
+    InDialog(0, [&](frmSelImage& d) {
+        opened = clock.elapsed();
+        EXPECT_GE(RowOf(d.Drive1(), dead.Path()), 0) << "the dead mount is a drive like any other";
+        EXPECT_EQ(d.Drive1().Drive(), rt::DriveOfPath(app));
+        EXPECT_EQ(d.Dir1().Path(), app);
+    });
+    EXPECT_GE(opened, 0);
+    EXPECT_LT(opened, 1000) << "ms until the dialog was open";
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(DeadMountTest, ChoosingTheDeadDriveSaysNotReadyAndTheListsGoBack) {
+    Mount(false);  // its root answers stat, but nothing on it answers
+    if (IsSkipped()) return;
+    const Watchdog watchdog(20, "choosing a dead drive", dead);
+    const std::string started = QDir::currentPath().toStdString();
+    InDialog(0, [&](frmSelImage& d) {
+        const std::string before = d.Drive1().Drive();
+        const int row = RowOf(d.Drive1(), dead.Path());
+        ASSERT_GE(row, 0);
+        QElapsedTimer clock;
+        clock.start();
+        ChooseDrive(d.Drive1(), row);
+        const qint64 answered = clock.elapsed();
+        EXPECT_GE(answered, 1000) << "ms: a drive is given about two seconds";
+        EXPECT_LT(answered, 3500) << "ms until the message";
+        EXPECT_EQ(messages, (std::vector<Message>{{NotReady(dead.Path()), 16, "Tessaly Dudez"}}));
+        EXPECT_EQ(d.Drive1().Drive(), before);
+        EXPECT_EQ(d.Drive1().currentText().toStdString(), before);
+        // Back on the drive shown before, at its current folder: where the run started.
+        EXPECT_EQ(d.Dir1().Path(), started);
+        EXPECT_EQ(d.File1().Path(), started);
+        EXPECT_EQ(rt::CurrentDrive(), before);
+        EXPECT_TRUE(Open(d));
+
+        // Asked again, the drive that still has not answered is not ready at once.
+        messages.clear();
+        clock.restart();
+        ChooseDrive(d.Drive1(), row);
+        EXPECT_LT(clock.elapsed(), 3500);
+        EXPECT_EQ(messages, (std::vector<Message>{{NotReady(dead.Path()), 16, "Tessaly Dudez"}}));
+        EXPECT_EQ(d.Drive1().Drive(), before);
+    });
+    EXPECT_EQ(window->DefDir, started);
+}
+
+// What the child has written by the time it closes its output or the time is up.
+std::string ReadFor(int fd, int ms) {
+    std::string text;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const qint64 left = ms - clock.elapsed();
+        pollfd p {fd, POLLIN, 0};
+        if (left <= 0 || poll(&p, 1, int(left)) != 1) return text;
+        char chunk[256];
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n <= 0) return text;
+        text.append(chunk, size_t(n));
+        if (text.find("exited\n") != std::string::npos) return text;
+    }
+}
+
+TEST_F(DeadMountTest, AProbeLeftHangingDoesNotHoldUpTheProgramsExit) {
+    Mount(true);
+    if (IsSkipped()) return;
+    int out[2];
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    const std::string program = TESSALY_DEAD_DRIVE_CHILD;
+    const std::string drive = dead.Path();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        execl(program.c_str(), program.c_str(), drive.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    ASSERT_GT(pid, 0);
+    // The child's last words come from the end of its exit path; its thread
+    // stuck in the dead mount keeps the process itself until the mount goes.
+    const std::string said = ReadFor(out[0], 8000);
+    close(out[0]);
+    dead.Stop();
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(said, "not ready\nexited\n") << "the program did not get through its exit within 8 s of asking a dead drive";
+    EXPECT_TRUE(WIFEXITED(status));
+}
+
+}  // namespace
+}  // namespace dialogtest

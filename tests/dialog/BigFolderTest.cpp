@@ -65,6 +65,7 @@ TEST_P(BigFolderTest, TheSelectedRowIsTheFileThatLoads) {
         list.SetListIndex(kFiles);
         EXPECT_EQ(list.ListIndex(), r.row);
         d.chkPreview().SetValue(1);
+        AwaitPreviews();
         EXPECT_EQ(window->picSrc(1).Picture().Pixels(), BitmapPixels(r.width, r.height)) << "previewed";
         QTest::mouseClick(&d.cmdOK(), Qt::LeftButton);
         EXPECT_FALSE(d.Loaded());

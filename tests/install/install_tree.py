@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """What `cmake --install` and the Debian package put where a desktop looks.
 
-    install_tree.py --build DIR --id ID --version X.Y.Z --case prefix|deb"""
+    install_tree.py --build DIR --source DIR --id ID --version X.Y.Z --case prefix|deb|program-only"""
 
 import argparse
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -189,19 +190,44 @@ def case_deb(build, app_id, version, work):
     check_runs(exe, version)
 
 
-CASES = {"prefix": case_prefix, "deb": case_deb}
+def case_program_only(build, app_id, version, work, source):
+    """BUILD_TESTING off: configured without GoogleTest or Python, only the program is built."""
+    folder = os.path.join(work, "build")
+    r = subprocess.run(["cmake", "-S", source, "-B", folder, "-G", "Ninja", "-DBUILD_TESTING=OFF",
+                        "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON", "-DCMAKE_DISABLE_FIND_PACKAGE_Python3=ON"],
+                       capture_output=True, timeout=120)
+    if r.returncode != 0:
+        fail(f"configuring without the tests failed: {r.stdout.decode(errors='replace')[-1500:]}"
+             f"{r.stderr.decode(errors='replace')[-1500:]}")
+    targets = subprocess.run(["ninja", "-C", folder, "-t", "targets", "all"], check=True, capture_output=True,
+                             timeout=60).stdout.decode()
+    built = sorted(set(re.findall(r"^([^\s:]+): CXX_(?:EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY)_LINKER", targets, re.M)))
+    # make_assets is there to regenerate the assets by hand, never built by default.
+    expected = ["assets/make_assets", "libtessaly.a", "tessaly-dudez"]
+    built = [t for t in built if not t.startswith("colour/")]
+    if built != expected:
+        fail(f"with BUILD_TESTING off the build has {built}, not {expected}")
+    default = subprocess.run(["ninja", "-C", folder, "-t", "query", "all"], check=True, capture_output=True,
+                             timeout=60).stdout.decode()
+    if "make_assets" in default or "tessaly-dudez" not in default:
+        fail(f"the default build is not the program alone: {default}")
+
+
+CASES = {"prefix": case_prefix, "deb": case_deb, "program-only": case_program_only}
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
+    parser.add_argument("--source", required=True)
     parser.add_argument("--id", required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--case", required=True, choices=sorted(CASES))
     args = parser.parse_args()
     work = tempfile.mkdtemp(prefix="tessaly-install-")
     try:
-        CASES[args.case](os.path.abspath(args.build), args.id, args.version, work)
+        extra = [os.path.abspath(args.source)] if args.case == "program-only" else []
+        CASES[args.case](os.path.abspath(args.build), args.id, args.version, work, *extra)
     except (AssertionError, subprocess.CalledProcessError, OSError, ET.ParseError) as e:
         print(f"FAILED: {e}", file=sys.stderr)
         return 1

@@ -86,10 +86,12 @@ void Form::SetDesignCaption(const std::string& caption) { setWindowTitle(QString
 
 void Form::Move(float left, float top) {
     Load();
-    move(ToPixels(left), ToPixels(top));
+    move(NearestLogical(QRect(ToPixels(left), ToPixelsY(top), 0, 0)).topLeft());
 }
 
-void Form::SetClientSize(float width, float height) { resize(ToPixels(width), ToPixels(height)); }
+void Form::SetClientSize(float width, float height) {
+    resize(NearestLogical(QRect(0, 0, ToPixels(width), ToPixelsY(height))).size());
+}
 
 void Form::SetBackColor(uint32_t colour) {
     QPalette palette = this->palette();

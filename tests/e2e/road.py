@@ -682,10 +682,11 @@ class Road:
     def check_dialog_place(self, dialog, slot):
         left, right, top, bottom = self.desk.frame_extents(dialog.wid)
         size = tuple(dev(v) for v in DIALOG_SIZE)
-        if (dialog.width, dialog.height) != size:
+        # Windows lie on logical pixels: at a fractional scale a device pixel off.
+        if abs(dialog.width - size[0]) > SLACK or abs(dialog.height - size[1]) > SLACK:
             raise StepFailed(f"the dialog's client area is {dialog.width} x {dialog.height}, expected {size}")
         x, y, _, _ = slot_rects(slot)["zoom"]
-        if (dialog.x - left, dialog.y - top) != (x, y):
+        if abs(dialog.x - left - x) > SLACK or abs(dialog.y - top - y) > SLACK:
             raise StepFailed(f"the dialog's window lies at ({dialog.x - left}, {dialog.y - top}) of the screen, "
                              f"expected the preview's place in the client area, ({x}, {y})")
 
@@ -815,6 +816,7 @@ class Road:
             # Slot 4's upper right: slot 0's blue copy, on top now, covers its lower left.
             dialog = self.open_dialog(prog, 4, at=(-20, 20))
             self.desk.focus(dialog)
+            self.check_dialog_place(dialog, 4)
 
             def whole():
                 look = self.desk.shot()

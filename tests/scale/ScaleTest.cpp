@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "app/vizOdeRodid.h"
+#include "dialog/frmSelImage.h"
 #include "runtime/App.h"
 #include "runtime/MsgBox.h"
 #include "runtime/Screen.h"
@@ -68,6 +69,21 @@ TEST(ScaledTwips, ArePerDevicePixel) {
         SCOPED_TRACE(twips);
         EXPECT_EQ(rt::ToPixels(twips), Device(twips));
     }
+}
+
+// Windows are placed and sized in logical pixels: the nearest to the twips'
+// device pixels, so within half a logical pixel of them.
+TEST(ScaledForms, TakeTheirDesignedSizeAndPlaceInDevicePixels) {
+    const double ratio = CurrentScale().ratio;
+    vizOdeRodid w;  // not loaded: the restored size as designed
+    EXPECT_NEAR(w.width() * ratio, Device(8790), ratio / 2);
+    EXPECT_NEAR(w.height() * ratio, Device(10140), ratio / 2);
+    frmSelImage dialog(w);
+    EXPECT_NEAR(dialog.width() * ratio, Device(5595), ratio / 2);
+    EXPECT_NEAR(dialog.height() * ratio, Device(3570), ratio / 2);
+    dialog.Move(2400, 795);
+    EXPECT_NEAR(dialog.x() * ratio, Device(2400), ratio / 2);
+    EXPECT_NEAR(dialog.y() * ratio, Device(795), ratio / 2);
 }
 
 class ScaledWindow : public testing::Test {

@@ -115,6 +115,17 @@ std::vector<HostileCase> Cases() {
          kTooManyScans, 3 * greyCoefficients + kSlack},
         {"TenScansLikeAPhoto", [=](const QString& d) { return Put(d + "/t.jpg", hostile::MakeProgressive(ordinary)); },
          Expect::LoadsOrNoMemory, kNoMemory, kPictureBytes + greyCoefficients + kSlack},
+        // Qt's readers: the picture, a converted copy, a GIF's screen besides.
+        {"BitmapClaims10952",
+         [](const QString& d) {
+             return Put(d + "/b.bmp", testpics::BmpClaiming(testpics::Encoded(testpics::Gradient(47, 33), "BMP"), kSide, kSide));
+         },
+         Expect::LoadsOrNoMemory, kNoMemory, 2 * kPictureBytes + kSlack},
+        {"GifClaims10952",
+         [](const QString& d) {
+             return Put(d + "/g.gif", testpics::GifClaiming(testpics::Encoded(testpics::Gradient(47, 33), "GIF"), kSide, kSide));
+         },
+         Expect::LoadsOrNoMemory, kNoMemory, 3 * kPictureBytes + kSlack},
         // Refused before any buffer is taken.
         {"NotEnoughMemoryForTheHeadersClaim", [](const QString& d) { return Put(d + "/n.jpg", BaselineHeader()); },
          Expect::Refused, kNoMemory, 16 * kMB, 200 * kMB},

@@ -6,6 +6,7 @@
 //   tessaly-bench paced W H              300 paced pictures: CPU time over wall time
 //   tessaly-bench save DIR               SavePicture against a bare QSaveFile write of the same bitmap
 //   tessaly-bench memory DIR             peak resident memory with five photos in the slots
+//   tessaly-bench heldkey DIR            16 Down presses in the dialog over 24 MP photos against one preview
 //   tessaly-bench filelist DIR           a file list showing big folders against QDir::entryList
 // Every figure is one line of JSON on stdout.
 #include <sys/resource.h>
@@ -39,6 +40,10 @@
 #include "runtime/Random.h"
 #include "runtime/SystemColours.h"
 #include "runtime/Twips.h"
+
+namespace bench {
+void HeldKey(const std::string& inputs);  // HeldKey.cpp
+}
 
 namespace {
 
@@ -376,6 +381,7 @@ int main(int argc, char** argv) {
         else if (command == "save") Save(Arg(argc, argv, 2));
         else if (command == "memory") Memory(Arg(argc, argv, 2));
         else if (command == "filelist") FileList(Arg(argc, argv, 2));
+        else if (command == "heldkey") bench::HeldKey(Arg(argc, argv, 2));
         else throw std::runtime_error("unknown command " + command);
         return 0;
     } catch (const std::exception& e) {

@@ -17,7 +17,7 @@ import subprocess
 import sys
 import time
 
-GROUPS = ["preview", "tiling", "paced", "save", "memory", "startup", "filelist"]
+GROUPS = ["preview", "heldkey", "tiling", "paced", "save", "memory", "startup", "filelist"]
 
 
 def run_lines(command, env=None):
@@ -142,6 +142,7 @@ def main():
     rows = []
     steps = [
         ("preview", lambda: run_lines(prefix + [bench, "preview", inputs], offscreen_env())),
+        ("heldkey", lambda: run_lines(prefix + [bench, "heldkey", inputs], offscreen_env())),
         ("tiling", lambda: run_lines(prefix + [bench, "tiling", inputs, "1920", "1080"], offscreen_env())),
         ("tiling", lambda: run_lines(prefix + [bench, "tiling", inputs, "3840", "2160"], offscreen_env())),
         ("paced", lambda: run_lines(prefix + [bench, "paced", "1920", "1080"], offscreen_env())),

@@ -46,7 +46,7 @@ std::vector<std::string> Patterns(const std::string& text) {
         const size_t first = p.find_first_not_of(" \t");
         p = first == std::string::npos ? std::string() : p.substr(first, p.find_last_not_of(" \t") - first + 1);
         // "*.*" matches every name, with or without a dot, as on the platform the patterns come from.
-        if (p == "*.*") p = "*";
+        if (p == "*.*") p.assign(1, '*');  // not = "*": gcc 12 warns falsely of overlapping copies
         if (!p.empty()) patterns.push_back(p);
         from = end + 1;
     }

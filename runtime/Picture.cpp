@@ -2,7 +2,6 @@
 
 #include <QImage>
 
-#include "runtime/Twips.h"
 
 namespace rt {
 
@@ -12,8 +11,6 @@ Picture::Picture(const QImage& pixels) {
 
 int Picture::PixelWidth() const { return pixels_ ? pixels_->width() : 0; }
 int Picture::PixelHeight() const { return pixels_ ? pixels_->height() : 0; }
-float Picture::Width() const { return ToTwips(PixelWidth()); }
-float Picture::Height() const { return ToTwipsY(PixelHeight()); }
 
 const QImage& Picture::Pixels() const {
     static const QImage kNone;

@@ -14,9 +14,7 @@ public:
 
     bool IsEmpty() const { return !pixels_; }
 
-    // Size in twips; 0 for the empty picture.
-    float Width() const;
-    float Height() const;
+    // Size in pixels; 0 for the empty picture.
     int PixelWidth() const;
     int PixelHeight() const;
 

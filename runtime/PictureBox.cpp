@@ -187,8 +187,6 @@ float PictureBox::Top() const { return ToTwipsY(device_.y()); }
 float PictureBox::Width() const { return ToTwips(device_.width()); }
 float PictureBox::Height() const { return ToTwipsY(device_.height()); }
 
-void PictureBox::SetLeft(float twips) { Place(QRect(QPoint(ToPixels(twips), device_.y()), device_.size())); }
-void PictureBox::SetTop(float twips) { Place(QRect(QPoint(device_.x(), ToPixelsY(twips)), device_.size())); }
 void PictureBox::SetWidth(float twips) { ResizePixels(ToPixels(twips), device_.height()); }
 void PictureBox::SetHeight(float twips) { ResizePixels(device_.width(), ToPixelsY(twips)); }
 

@@ -31,7 +31,6 @@ public:
     void SetPicture(const rt::Picture& picture);
 
     void SetAutoSize(bool on);
-    bool AutoSize() const { return autoSize_; }
     void SetAutoRedraw(bool on);
     bool AutoRedraw() const { return autoRedraw_; }
 
@@ -49,8 +48,6 @@ public:
     float Top() const;
     float Width() const;
     float Height() const;
-    void SetLeft(float twips);
-    void SetTop(float twips);
     void SetWidth(float twips);
     void SetHeight(float twips);
     void Move(float left, float top);

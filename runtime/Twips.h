@@ -15,7 +15,6 @@ double DevicePixelRatio();
 // 96 dpi and 100 %, 7.5 at 200 %, 12 at 125 %.
 double TwipsPerPixelX();
 double TwipsPerPixelY();
-inline double TwipsPerPixel() { return TwipsPerPixelX(); }
 
 // Nearest whole device pixel of a twips value (a half goes away from zero).
 int ToPixels(double twips);  // horizontal

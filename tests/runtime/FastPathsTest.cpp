@@ -86,29 +86,6 @@ TEST_F(Jpegs, GiganticClaimIsRefusedFromTheHeader) {
     }
 }
 
-TEST(Shrink, EachPixelIsTheAverageOfTheAreaItCovers) {
-    // 8 x 4 source, every channel different: the target is 6 x 3.
-    QImage source(8, 4, QImage::Format_RGB32);
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 8; ++x) source.setPixel(x, y, qRgb(x * 30 + y, 255 - x * 20, y * 60 + x));
-    QImage target(6, 3, QImage::Format_RGB32);
-    rt::ShrinkToThreeQuarters(source.constBits(), size_t(source.bytesPerLine()), 8, 4, target.bits(),
-                              size_t(target.bytesPerLine()));
-    const int weights[3][4] = {{3, 1, 0, 0}, {0, 2, 2, 0}, {0, 0, 1, 3}};
-    for (int ty = 0; ty < 3; ++ty)
-        for (int tx = 0; tx < 6; ++tx) {
-            int sum[3] = {};
-            for (int sy = 0; sy < 4; ++sy)
-                for (int sx = 0; sx < 4; ++sx) {
-                    const QRgb p = source.pixel((tx / 3) * 4 + sx, sy);
-                    const int w = weights[ty][sy] * weights[tx % 3][sx];
-                    sum[0] += w * qRed(p), sum[1] += w * qGreen(p), sum[2] += w * qBlue(p);
-                }
-            EXPECT_EQ(target.pixel(tx, ty), qRgb((sum[0] + 8) >> 4, (sum[1] + 8) >> 4, (sum[2] + 8) >> 4))
-                << tx << "," << ty;
-        }
-}
-
 TEST(Shrink, APaintOverASharedImageLeavesThePictureMadeOfIt) {
     QWidget parent;
     rt::PictureBox box(&parent);

@@ -26,7 +26,7 @@ struct BoxFixture : testing::Test {
 };
 
 TEST(Twips, FifteenPerPixelAtNinetySixDpi) {
-    EXPECT_DOUBLE_EQ(rt::TwipsPerPixel(), 15.0);
+    EXPECT_DOUBLE_EQ(rt::TwipsPerPixelX(), 15.0);
     EXPECT_EQ(rt::ToPixels(1147), 76);
     EXPECT_EQ(rt::ToPixels(1148), 77);
     EXPECT_FLOAT_EQ(rt::ToTwips(240), 3600.0f);

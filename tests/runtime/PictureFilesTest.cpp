@@ -191,7 +191,6 @@ TEST_F(Files, BitmapJpegAndGifLoadByContent) {
         const rt::Picture picture = rt::LoadPicture(WriteBytes(c.name, Encoded(gradient, c.format, 95)));
         ASSERT_EQ(picture.PixelWidth(), 47);
         ASSERT_EQ(picture.PixelHeight(), 33);
-        EXPECT_FLOAT_EQ(picture.Width(), 705.0f);
         if (c.exact) {
             EXPECT_EQ(testpics::PixelAt(picture.Pixels(), 46, 32), testpics::PixelAt(gradient, 46, 32));
         }

@@ -91,6 +91,7 @@ void Form::Move(float left, float top) {
 
 void Form::SetClientSize(float width, float height) {
     resize(NearestLogical(QRect(0, 0, ToPixels(width), ToPixelsY(height))).size());
+    if (dialogFrame_) setFixedSize(size());
 }
 
 void Form::SetBackColor(uint32_t colour) {
@@ -104,6 +105,27 @@ void Form::SetIcon(const std::string& resource) { setWindowIcon(QIcon(QString::f
 
 void Form::SetDialogFrame() {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // Equal minimum and maximum sizes tell the window manager to offer no resizing or maximising.
+    dialogFrame_ = true;
+    setFixedSize(size());
+}
+
+void Form::KeepDialogFrame() {
+    // A minimised modal dialog would leave the program with no window that takes
+    // input; a maximised one would stretch a fixed design. Both are undone.
+    if (!dialogFrame_ || !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) return;
+    setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    if (isVisible()) {
+        show();
+        raise();
+        activateWindow();
+    }
+}
+
+void Form::SetDefaultButton(CommandButton* button) {
+    if (defaultButton_) defaultButton_->setDefault(false);
+    defaultButton_ = button;
+    if (button) button->setDefault(true);
 }
 
 void Form::SetTabOrder(const std::vector<QWidget*>& controls) {
@@ -180,6 +202,7 @@ bool Form::event(QEvent* event) {
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::WindowStateChange:
+        if (dialogFrame_) QMetaObject::invokeMethod(this, &Form::KeepDialogFrame, Qt::QueuedConnection);
         if (isWindow()) CentreFrame();
         break;
     case QEvent::Polish:

@@ -42,11 +42,14 @@ protected:
     void SetIcon(const std::string& resource);
     void SetStartMaximized(bool maximized) { startMaximized_ = maximized; }
     void SetStartCentred(bool centred) { startCentred_ = centred; }
-    // A dialog's frame: title bar and close box only.
+    // A dialog's frame: title bar and close box only, at the client size set
+    // (before or after) and no other: requests to resize, maximise or minimise
+    // it are refused or undone.
     void SetDialogFrame();
     void SetTabOrder(const std::vector<QWidget*>& controls);
-    // Enter presses the default button (or the focused button); Esc the cancel button.
-    void SetDefaultButton(CommandButton* button) { defaultButton_ = button; }
+    // Enter presses the default button (or the focused button), which is drawn
+    // as the default; Esc presses the cancel button.
+    void SetDefaultButton(CommandButton* button);
     void SetCancelButton(CommandButton* button) { cancelButton_ = button; }
 
     virtual void Form_Load() {}
@@ -63,11 +66,13 @@ private:
     void FitCaptions();
     QPoint CentredCorner(const QSize& frame) const;
     void CentreFrame();
+    void KeepDialogFrame();
 
     bool loaded_ = false;
     bool startMaximized_ = false;
     bool startCentred_ = false;
     bool fitting_ = false;
+    bool dialogFrame_ = false;
     bool centreFrame_ = false;  // the restored window is yet to be centred, frame included
     QSize restoredSize_;
     CommandButton* defaultButton_ = nullptr;

@@ -1,0 +1,78 @@
+// The selection dialog's frame: a fixed-size dialog with only a close box,
+// which neither resizes, maximises nor minimises; OK is drawn as the default.
+#include <QCoreApplication>
+#include <QTest>
+
+#include "DialogFixture.h"
+
+namespace dialogtest {
+namespace {
+
+const QSize kDesigned(373, 238);  // 5595 x 3570 twips
+
+TEST_F(DialogTest, TheFrameHasOnlyACloseBoxAndAFixedSize) {
+    InDialog(0, [&](frmSelImage& d) {
+        const Qt::WindowFlags flags = d.windowFlags();
+        EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+        EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint)) << "only the hints below, not the platform's defaults";
+        EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+        EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+        EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+        EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+        EXPECT_FALSE(flags.testFlag(Qt::WindowContextHelpButtonHint));
+        EXPECT_EQ(d.size(), kDesigned);
+        // Equal bounds are what tells the window manager not to offer resizing or maximising.
+        EXPECT_EQ(d.minimumSize(), kDesigned);
+        EXPECT_EQ(d.maximumSize(), kDesigned);
+    });
+}
+
+TEST_F(DialogTest, OKIsDrawnAsTheDefaultButton) {
+    InDialog(0, [&](frmSelImage& d) {
+        EXPECT_TRUE(d.cmdOK().isDefault());
+        EXPECT_FALSE(d.cmdNG().isDefault());
+    });
+}
+
+// Requests a window manager or a program (xdotool) may send: none changes the dialog.
+struct FrameRequest {
+    const char* name;
+    void (*send)(frmSelImage&);
+};
+
+void PrintTo(const FrameRequest& r, std::ostream* os) { *os << r.name; }
+
+class FrameRequestTest : public DialogTest, public testing::WithParamInterface<FrameRequest> {};
+
+TEST_P(FrameRequestTest, LeavesTheDialogShownAtItsSizeAndModal) {
+    InDialog(3, [&](frmSelImage& d) {
+        const QPoint place = d.pos();
+        GetParam().send(d);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(d.size(), kDesigned);
+        EXPECT_FALSE(d.isMinimized());
+        EXPECT_FALSE(d.isMaximized());
+        EXPECT_FALSE(d.isFullScreen());
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(Open(d));
+        EXPECT_EQ(d.pos(), place);
+        EXPECT_EQ(d.windowModality(), Qt::ApplicationModal);
+        // Still the dialog that answers: Esc cancels it.
+        QTest::keyClick(&d, Qt::Key_Escape);
+        EXPECT_FALSE(d.Loaded());
+    });
+    EXPECT_TRUE(messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, FrameRequestTest,
+    testing::Values(FrameRequest{"Minimise", [](frmSelImage& d) { d.showMinimized(); }},
+                    FrameRequest{"MinimiseState", [](frmSelImage& d) { d.setWindowState(Qt::WindowMinimized); }},
+                    FrameRequest{"Maximise", [](frmSelImage& d) { d.showMaximized(); }},
+                    FrameRequest{"FullScreen", [](frmSelImage& d) { d.showFullScreen(); }},
+                    FrameRequest{"Resize", [](frmSelImage& d) { d.resize(600, 400); }},
+                    FrameRequest{"ResizeSmaller", [](frmSelImage& d) { d.resize(100, 50); }}),
+    [](const testing::TestParamInfo<FrameRequest>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace dialogtest

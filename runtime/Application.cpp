@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +25,15 @@ std::vector<HeldMessage>& Held() {
     static std::vector<HeldMessage> held;
     return held;
 }
+// Qt's platform may log from its own threads while it comes up.
+std::mutex& HeldLock() {
+    static std::mutex lock;
+    return lock;
+}
+QtMessageHandler& Previous() {
+    static QtMessageHandler previous = nullptr;
+    return previous;
+}
 
 void NoDisplay() {
     const std::string line = App::ExeName() + ": グラフィカルなデスクトップ (X11 または Wayland) が必要ですが、見つかりません / " +
@@ -38,12 +48,14 @@ void NoDisplay() {
 // whose server is gone) with a fatal message: only then is it ours to answer.
 void HoldWhileStarting(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type == QtFatalMsg) NoDisplay();
+    const std::lock_guard<std::mutex> hold(HeldLock());
     Held().push_back({type, context.category ? context.category : "", text});
 }
 
 // Started: what Qt logged goes out as it would have.
 void ReleaseHeld() {
-    qInstallMessageHandler(nullptr);
+    qInstallMessageHandler(Previous());
+    const std::lock_guard<std::mutex> hold(HeldLock());
     for (const HeldMessage& m : Held()) {
         const QMessageLogContext context(nullptr, 0, nullptr, m.category.empty() ? nullptr : m.category.c_str());
         qt_message_output(m.type, context, m.text);
@@ -82,7 +94,7 @@ int RunProgram(int argc, char** argv, const std::function<void()>& start) {
         return 2;
     }
 
-    qInstallMessageHandler(HoldWhileStarting);
+    Previous() = qInstallMessageHandler(HoldWhileStarting);
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
     ReleaseHeld();

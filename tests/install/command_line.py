@@ -5,6 +5,7 @@ exit status, standard output and standard error. No display is needed.
     command_line.py --exe PATH --version X.Y.Z --case NAME"""
 
 import argparse
+import contextlib
 import os
 import socket
 import subprocess
@@ -26,15 +27,24 @@ def free_display():
     raise SystemExit("no free display number")
 
 
+@contextlib.contextmanager
 def gone_display():
-    """A display whose socket exists but whose server is gone: a bound, closed socket file."""
-    folder = tempfile.mkdtemp(prefix="tessaly-gone-")
-    path = os.path.join(folder, "X0")
+    """A display whose server is gone, as a crashed X server leaves it: its
+    socket is there, bound once, and nothing listens any more."""
+    for n in range(400, 600):
+        path = f"/tmp/.X11-unix/X{n}"
+        if not os.path.exists(path) and not os.path.exists(f"/tmp/.X{n}-lock"):
+            break
+    else:
+        raise SystemExit("no free display number")
+    os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
     s = socket.socket(socket.AF_UNIX)
     s.bind(path)
     s.close()
-    # Qt connects to unix/<path> when DISPLAY names it so.
-    return f"unix:{path}"
+    try:
+        yield f":{n}"
+    finally:
+        os.unlink(path)
 
 
 def bare_env(**extra):
@@ -110,7 +120,8 @@ def case_no_display(exe, version):
 
 def case_gone_display(exe, version):
     check_no_display(run(exe, [], bare_env(DISPLAY=free_display())), "DISPLAY names no server")
-    check_no_display(run(exe, [], bare_env(DISPLAY=gone_display())), "DISPLAY names a server that is gone")
+    with gone_display() as display:
+        check_no_display(run(exe, [], bare_env(DISPLAY=display)), "DISPLAY names a server that is gone")
 
 
 def case_offscreen(exe, version):

@@ -40,6 +40,7 @@
 #include "runtime/Random.h"
 #include "runtime/SystemColours.h"
 #include "runtime/Twips.h"
+#include "runtime/TestSeams.h"
 
 namespace bench {
 void HeldKey(const std::string& inputs);  // HeldKey.cpp

@@ -21,6 +21,7 @@
 #include "dialog/frmSelImage.h"
 #include "runtime/PictureFiles.h"
 #include "runtime/PictureLoader.h"
+#include "runtime/TestSeams.h"
 
 namespace bench {
 namespace {
@@ -72,7 +73,7 @@ void HeldKey(const std::string& inputs) {
     const std::string folder = HeldKeyFolder(inputs);
     std::mutex decodedMutex;
     int decoded = 0;
-    rt::PictureLoader::SetDecodeHookForTests([&](const std::string&) {
+    rt::SetDecodeHookForTests([&](const std::string&) {
         const std::lock_guard<std::mutex> lock(decodedMutex);
         ++decoded;
     });
@@ -122,7 +123,7 @@ void HeldKey(const std::string& inputs) {
                 return;
             }
             // Superseded decodes end before anything else is timed.
-            rt::PictureLoader::WaitForDecodesForTests();
+            rt::WaitForDecodesForTests();
             QCoreApplication::sendPostedEvents();
             int decodes = 0;
             {
@@ -147,7 +148,7 @@ void HeldKey(const std::string& inputs) {
         RightClick(w.picZoom(slot));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    rt::PictureLoader::SetDecodeHookForTests(nullptr);
+    rt::SetDecodeHookForTests(nullptr);
     if (!failure.empty()) throw std::runtime_error(failure);
     EmitMs("held key: 16 presses, last photo shown", Median(held), Median(single), 1.5);
 }

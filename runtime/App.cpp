@@ -20,6 +20,7 @@
 
 #include "runtime/FileNames.h"
 #include "runtime/PictureLoader.h"
+#include "runtime/TestSeams.h"
 
 namespace rt::App {
 namespace {

@@ -17,12 +17,6 @@ bool PathFound();
 // "Tessaly Dudez".
 std::string Title();
 
-// Tests point Path elsewhere; an empty string restores the real folder.
-void SetPathForTests(const std::string& path);
-// Tests read the executable's path from other files than /proc/self/exe (a link)
-// and /proc/self/maps; empty strings restore those.
-void SetProgramFilesForTests(const std::string& exeLink, const std::string& maps);
-
 }  // namespace rt::App
 
 namespace rt {

@@ -1,4 +1,5 @@
 #include "runtime/BitmapWriter.h"
+#include "runtime/TestSeams.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -15,8 +15,4 @@ bool WriteBitmap24(QIODevice& file, const QImage& image);
 // errno telling why (0 when the writer itself failed).
 bool WriteBitmap24(int fd, const QImage& image);
 
-// Tests make the writer fail, as a broken encoder would, once this many bytes of
-// the file are written (the bytes before it reach the device); negative: never.
-void SetBitmapWriteFaultForTests(int failAfterBytes);
-
 }  // namespace rt

@@ -1,4 +1,5 @@
 #include "runtime/DoEvents.h"
+#include "runtime/TestSeams.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

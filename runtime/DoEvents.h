@@ -10,9 +10,4 @@ namespace rt {
 // loop that paints once per call shows about one picture per frame.
 int rtcDoEvents();
 
-// Tests run loops at full speed.
-void SetPacingForTests(bool on);
-// Tests act inside the pump: the hook runs once per call, after pending input.
-void SetDoEventsHookForTests(std::function<void()> hook);
-
 }  // namespace rt

@@ -18,6 +18,7 @@
 
 #include "runtime/FileNames.h"
 #include "runtime/RuntimeError.h"
+#include "runtime/TestSeams.h"
 
 namespace rt {
 namespace {

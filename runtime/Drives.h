@@ -66,15 +66,4 @@ std::vector<std::string> MountPathsFromTable(const std::string& table);
 // left out too.
 std::vector<std::string> MountPathsFromMountInfo(const std::string& table);
 
-// Tests replace the mounted volumes with a table of their own; a volume that is
-// not ready is listed but cannot be made current (a ready one is asked as a
-// real one is). workingDir is the folder the run started in. Either call starts
-// the drives' state afresh.
-struct TestVolume {
-    std::string mountPath;
-    bool ready = true;
-};
-void SetVolumesForTests(const std::vector<TestVolume>& volumes, const std::string& workingDir);
-void UseRealVolumesForTests();
-
 }  // namespace rt

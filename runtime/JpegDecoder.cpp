@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/PixelBuffer.h"
+#include "runtime/TestSeams.h"
 
 namespace rt {
 namespace {

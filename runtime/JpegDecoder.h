@@ -44,9 +44,4 @@ constexpr int kMaxJpegScans = 500;
 // The EXIF orientation (1 to 8) of JPEG data, 1 when it has none.
 int JpegOrientation(const unsigned char* data, size_t size);
 
-// Tests: fresh pixel buffers are first filled with a value no decode writes
-// (alpha 0), so that a test can see that every pixel was written.
-void SetFreshPixelsMarkedForTests(bool marked);
-constexpr uint32_t kUnwrittenPixelForTests = 0x00A5C3E1;
-
 }  // namespace rt

@@ -1,4 +1,5 @@
 #include "runtime/MsgBox.h"
+#include "runtime/TestSeams.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -10,6 +10,7 @@
 #include "runtime/SmoothScale.h"
 #include "runtime/SystemColours.h"
 #include "runtime/Twips.h"
+#include "runtime/TestSeams.h"
 
 namespace rt {
 namespace {
@@ -38,14 +39,14 @@ QImage Flattened(const QImage& source, QRgb under) {
     return flat;
 }
 
-PictureBox::PaintHook& PaintHookSlot() {
-    static PictureBox::PaintHook hook;
+PaintHook& PaintHookSlot() {
+    static PaintHook hook;
     return hook;
 }
 
 }  // namespace
 
-void PictureBox::SetPaintHookForTests(PaintHook hook) { PaintHookSlot() = std::move(hook); }
+void SetPaintHookForTests(PaintHook hook) { PaintHookSlot() = std::move(hook); }
 
 PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);

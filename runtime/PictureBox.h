@@ -73,11 +73,6 @@ public:
         return image_;
     }
 
-    // Tests watch every PaintPicture of every box, before it paints: the picture
-    // and the target rectangle in pixels, before clipping.
-    using PaintHook = std::function<void(const PictureBox& box, const rt::Picture& picture, const QRect& target)>;
-    static void SetPaintHookForTests(PaintHook hook);
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -22,6 +22,7 @@
 #include "runtime/JpegDecoder.h"
 #include "runtime/FileNames.h"
 #include "runtime/Reasons.h"
+#include "runtime/TestSeams.h"
 
 namespace rt {
 namespace {

@@ -33,14 +33,4 @@ Picture LoadPicture();
 // arriving meanwhile take effect once the file is whole or gone.
 void SavePicture(const Picture& picture, const std::string& path);
 
-// Tests set the memory a picture may take (bytes); negative: the system's again.
-void SetAvailableMemoryForTests(int64_t bytes);
-
-// Tests take the road of file systems without unnamed temporary files
-// (O_TMPFILE): a hidden named one beside the target.
-void SetNamedTemporaryFilesForTests(bool forced);
-
-// Tests look at the folder just before the new file replaces the old one.
-void SetBeforeReplaceHookForTests(std::function<void()> hook);
-
 }  // namespace rt

@@ -19,6 +19,7 @@
 #include "runtime/LocalWait.h"
 #include "runtime/PictureFiles.h"
 #include "runtime/RuntimeError.h"
+#include "runtime/TestSeams.h"
 
 namespace rt {
 namespace {
@@ -314,12 +315,12 @@ int PictureLoader::DecodesRunning() { return gDecodesRunning.load(); }
 
 int PictureLoader::RequestsOutstanding() { return gOutstanding.load(); }
 
-void PictureLoader::WaitForDecodesForTests() {
+void WaitForDecodesForTests() {
     std::unique_lock<std::mutex> lock(EndedMutex());
     Ended().wait(lock, [] { return gDecodesRunning.load() == 0; });
 }
 
-void PictureLoader::SetDecodeHookForTests(std::function<void(const std::string& path)> hook) {
+void SetDecodeHookForTests(std::function<void(const std::string& path)> hook) {
     const std::lock_guard<std::mutex> lock(HookMutex());
     Hook() = std::move(hook);
 }

@@ -56,12 +56,6 @@ public:
     // Requests not yet delivered nor dropped, of every loader.
     static int RequestsOutstanding();
 
-    // Tests watch (and may hold up) every decode: called on the worker thread just
-    // before it opens path.
-    static void SetDecodeHookForTests(std::function<void(const std::string& path)> hook);
-    // Blocks until no decode runs; what they posted is then waiting in the event queue.
-    static void WaitForDecodesForTests();
-
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -1,4 +1,5 @@
 #include "runtime/PixelBuffer.h"
+#include "runtime/TestSeams.h"
 
 #include <sys/mman.h>
 

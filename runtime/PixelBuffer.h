@@ -18,9 +18,4 @@ constexpr qsizetype kMappedPixelBufferBytes = 4 * 1024 * 1024;
 // Null when no memory can be had, as a QImage of that size would be.
 QImage NewPixelBuffer(int width, int height, QImage::Format format = QImage::Format_RGB32);
 
-// Tests: every mapping fails (as when the address space is used up).
-void SetPixelMappingFailsForTests(bool fails);
-// Tests: how many mapped buffers are alive.
-int LivePixelMappingsForTests();
-
 }  // namespace rt

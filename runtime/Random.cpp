@@ -1,4 +1,5 @@
 #include "runtime/Random.h"
+#include "runtime/TestSeams.h"
 
 #include <chrono>
 #include <random>

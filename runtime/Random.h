@@ -10,7 +10,4 @@ void rtcRandomize();
 // The next value, uniform in [0, 1).
 float rtcRandomNext();
 
-// Tests make runs repeatable: while set, rtcRandomize seeds with this instead.
-void SetRandomSeedForTests(std::optional<uint32_t> seed);
-
 }  // namespace rt

@@ -1,4 +1,5 @@
 #include "runtime/SmoothScale.h"
+#include "runtime/TestSeams.h"
 
 #include <sched.h>
 

@@ -21,7 +21,4 @@ bool DrawSmoothScaled(QImage& target, const QRect& rect, const QImage& source);
 // process may run on, one per quarter of a million pixels.
 int SmoothScaleThreads(qint64 pixels);
 
-// Tests: pretend the process may run on this many cores (0: as it really is).
-void SetUsableCoresForTests(int cores);
-
 }  // namespace rt

@@ -8,6 +8,7 @@
 #include "runtime/MsgBox.h"
 #include "runtime/Random.h"
 #include "runtime/Screen.h"
+#include "runtime/TestSeams.h"
 
 namespace {
 // Before main creates the application: the screen these tests assume.
@@ -33,7 +34,7 @@ void CanvasTest::SetUp() {
     window_ = std::make_unique<vizOdeRodid>();
     window_->Load();
 
-    rt::PictureBox::SetPaintHookForTests([this](const rt::PictureBox& box, const rt::Picture& picture,
+    rt::SetPaintHookForTests([this](const rt::PictureBox& box, const rt::Picture& picture,
                                                 const QRect& target) {
         if (&box != &canvas()) return;
         const CanvasPaint paint{target, picture.Pixels().cacheKey()};
@@ -57,7 +58,7 @@ void CanvasTest::SetUp() {
 
 void CanvasTest::TearDown() {
     rt::SetDoEventsHookForTests(nullptr);
-    rt::PictureBox::SetPaintHookForTests(nullptr);
+    rt::SetPaintHookForTests(nullptr);
     rt::SetMessageBoxHandlerForTests(nullptr);
     rt::SetRandomSeedForTests(std::nullopt);
     rt::App::SetPathForTests("");

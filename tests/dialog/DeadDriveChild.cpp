@@ -6,6 +6,7 @@
 
 #include "runtime/Drives.h"
 #include "runtime/RuntimeError.h"
+#include "runtime/TestSeams.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) return 2;

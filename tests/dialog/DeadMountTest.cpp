@@ -19,6 +19,7 @@
 #include "DialogFixture.h"
 #include "runtime/App.h"
 #include "runtime/Drives.h"
+#include "runtime/TestSeams.h"
 #include "support/FuseMount.h"
 
 namespace dialogtest {

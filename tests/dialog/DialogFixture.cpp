@@ -12,6 +12,7 @@
 #include "runtime/Drives.h"
 #include "runtime/MsgBox.h"
 #include "runtime/PictureLoader.h"
+#include "runtime/TestSeams.h"
 #include "support/TestPictures.h"
 
 namespace dialogtest {

@@ -10,6 +10,7 @@
 #include "runtime/DriveListBox.h"
 #include "runtime/Drives.h"
 #include "runtime/RuntimeError.h"
+#include "runtime/TestSeams.h"
 
 namespace dialogtest {
 namespace {

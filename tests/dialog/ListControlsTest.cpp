@@ -17,6 +17,7 @@
 #include "runtime/Drives.h"
 #include "runtime/FileListBox.h"
 #include "runtime/RuntimeError.h"
+#include "runtime/TestSeams.h"
 
 namespace dialogtest {
 namespace {

@@ -16,6 +16,7 @@
 
 #include "DialogFixture.h"
 #include "runtime/PictureLoader.h"
+#include "runtime/TestSeams.h"
 
 namespace dialogtest {
 namespace {
@@ -81,12 +82,12 @@ public:
         for (int i = 0; i < kPictures; ++i) WriteBitmap(photos + "/" + Name(i), 10 + i, 8);
         window->DefDir = photos;
         window->bPrev = true;
-        rt::PictureLoader::SetDecodeHookForTests([this](const std::string& path) { gate.Pass(path); });
+        rt::SetDecodeHookForTests([this](const std::string& path) { gate.Pass(path); });
     }
     void TearDown() override {
         gate.Open();
-        rt::PictureLoader::WaitForDecodesForTests();
-        rt::PictureLoader::SetDecodeHookForTests(nullptr);
+        rt::WaitForDecodesForTests();
+        rt::SetDecodeHookForTests(nullptr);
         DialogTest::TearDown();
     }
 
@@ -113,7 +114,7 @@ public:
 
     // Delivers whatever the decodes that ran have posted.
     static void AfterAllDecodes() {
-        rt::PictureLoader::WaitForDecodesForTests();
+        rt::WaitForDecodesForTests();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }

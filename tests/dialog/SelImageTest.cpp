@@ -12,6 +12,7 @@
 #include "runtime/MsgBox.h"
 #include "runtime/PictureFiles.h"
 #include "runtime/Twips.h"
+#include "runtime/TestSeams.h"
 
 namespace dialogtest {
 namespace {

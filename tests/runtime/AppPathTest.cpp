@@ -13,6 +13,7 @@
 #include <string>
 
 #include "runtime/App.h"
+#include "runtime/TestSeams.h"
 
 namespace {
 

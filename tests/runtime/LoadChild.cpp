@@ -12,6 +12,7 @@
 #include <string>
 
 #include "runtime/PictureFiles.h"
+#include "runtime/TestSeams.h"
 
 namespace {
 long PeakResidentKb() {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "runtime/PixelBuffer.h"
+#include "runtime/TestSeams.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "runtime/PictureFiles.h"
+#include "runtime/TestSeams.h"
 #include "support/FuseMount.h"
 #include "support/TestPictures.h"
 

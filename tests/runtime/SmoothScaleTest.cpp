@@ -8,6 +8,7 @@
 
 #include "runtime/PictureBox.h"
 #include "runtime/SmoothScale.h"
+#include "runtime/TestSeams.h"
 
 namespace {
 

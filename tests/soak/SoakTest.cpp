@@ -12,6 +12,7 @@
 #include "../dialog/DialogFixture.h"
 #include "runtime/DoEvents.h"
 #include "runtime/Random.h"
+#include "runtime/TestSeams.h"
 #include "support/TestPictures.h"
 
 #if defined(__SANITIZE_ADDRESS__)

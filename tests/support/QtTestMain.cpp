@@ -4,7 +4,20 @@
 #include <QApplication>
 #include <cstdlib>
 
-#include "runtime/DoEvents.h"
+#include "runtime/TestSeams.h"
+
+namespace {
+
+// Each test starts with the run time as the program has it, at full speed:
+// nothing another test changed is left over.
+class FreshSeams : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override {
+        rt::ResetTestSeams();
+        rt::SetPacingForTests(false);
+    }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -12,6 +25,6 @@ int main(int argc, char** argv) {
     setenv("QT_NO_GLIB", "1", 0);
     testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
-    rt::SetPacingForTests(false);
+    testing::UnitTest::GetInstance()->listeners().Append(new FreshSeams);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,105 @@
+#pragma once
+// What tests and benchmarks may change about the run time, in one place: pacing,
+// the random seed, message box answers, the program's folder, the volume table,
+// paint and decode observers, write and memory faults. No product header
+// includes this one; only the run time's own files that keep each setting do.
+// ResetTestSeams puts every setting back as the program runs; the tests' main
+// calls it before each test.
+#include <QRect>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rt {
+
+class Picture;
+class PictureBox;
+
+// Every setting below as the program has it.
+void ResetTestSeams();
+
+// ---- the program's folder
+
+namespace App {
+// Path gives this folder instead; an empty string restores the real one.
+void SetPathForTests(const std::string& path);
+// The executable's path is read from other files than /proc/self/exe (a link)
+// and /proc/self/maps; empty strings restore those.
+void SetProgramFilesForTests(const std::string& exeLink, const std::string& maps);
+}  // namespace App
+
+// ---- the event pump
+
+// Pacing off: loops run at full speed instead of one call per display frame.
+void SetPacingForTests(bool on);
+// Runs once per rtcDoEvents call, after pending input; null: nothing.
+void SetDoEventsHookForTests(std::function<void()> hook);
+
+// ---- the random generator
+
+// While set, rtcRandomize seeds with this instead of the clock.
+void SetRandomSeedForTests(std::optional<uint32_t> seed);
+
+// ---- message boxes
+
+// While a handler is set, no box is shown and the handler receives what would have been.
+using MessageBoxHandler = std::function<void(const std::string& text, int style, const std::string& title)>;
+void SetMessageBoxHandlerForTests(MessageBoxHandler handler);
+
+// ---- drives
+
+// The mounted volumes replaced with a table: a volume that is not ready is listed
+// but cannot be made current (a ready one is asked as a real one is). workingDir
+// is the folder the run started in. Either call starts the drives' state afresh.
+struct TestVolume {
+    std::string mountPath;
+    bool ready = true;
+};
+void SetVolumesForTests(const std::vector<TestVolume>& volumes, const std::string& workingDir);
+void UseRealVolumesForTests();
+
+// ---- painting
+
+// Sees every PaintPicture of every box, before it paints: the picture and the
+// target rectangle in pixels, before clipping.
+using PaintHook = std::function<void(const PictureBox& box, const Picture& picture, const QRect& target)>;
+void SetPaintHookForTests(PaintHook hook);
+
+// Pretends the process may run on this many cores (0: as it really is).
+void SetUsableCoresForTests(int cores);
+
+// ---- pixel memory
+
+// Every mapping of a big pixel buffer fails, as when the address space is used up.
+void SetPixelMappingFailsForTests(bool fails);
+// How many mapped buffers are alive.
+int LivePixelMappingsForTests();
+// The memory a picture may take (bytes); negative: the system's again.
+void SetAvailableMemoryForTests(int64_t bytes);
+
+// ---- loading pictures
+
+// Fresh JPEG pixel buffers are first filled with a value no decode writes
+// (alpha 0), so that a test can see that every pixel was written.
+void SetFreshPixelsMarkedForTests(bool marked);
+constexpr uint32_t kUnwrittenPixelForTests = 0x00A5C3E1;
+// Sees (and may hold up) every background decode: called on the worker thread
+// just before it opens path.
+void SetDecodeHookForTests(std::function<void(const std::string& path)> hook);
+// Blocks until no background decode runs; what they posted then waits in the event queue.
+void WaitForDecodesForTests();
+
+// ---- saving pictures
+
+// The writer fails, as a broken encoder would, once this many bytes of the file
+// are written (the bytes before it reach the device); negative: never.
+void SetBitmapWriteFaultForTests(int failAfterBytes);
+// Saves take the road of file systems without unnamed temporary files
+// (O_TMPFILE): a hidden named one beside the target.
+void SetNamedTemporaryFilesForTests(bool forced);
+// Runs just before the new file replaces the old one; null: nothing.
+void SetBeforeReplaceHookForTests(std::function<void()> hook);
+
+}  // namespace rt

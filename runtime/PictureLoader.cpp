@@ -291,6 +291,9 @@ void PictureLoader::Request(const std::string& path, std::function<void(const Lo
 
 std::optional<LoadedPicture> PictureLoader::Wait(const std::string& path) {
     Impl& d = *impl_;
+    // A second wait (OK pressed again while the first waits) takes over: the first one
+    // returns with nothing once this one has ended.
+    d.EndWait();
     if (d.current && d.current->path == path) {
         d.done = nullptr;
         d.settle.stop();

@@ -214,6 +214,27 @@ TEST_F(PreviewLoadingTest, OKOnARowStillDecodingWaitsForItWithTheBusyCursorWhile
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
+TEST_F(PreviewLoadingTest, OKPressedAgainWhileItWaitsClosesTheDialogOnce) {
+    int unloads = 0;
+    InDialog(2, [&](frmSelImage& d) {
+        gate.Close();
+        ClickEntry(d.File1(), 8);
+        gate.AwaitDecodes(1);
+        QTimer::singleShot(0, [&] {
+            QTimer::singleShot(0, [&] { gate.Open(); });
+            QTest::keyClick(&d.File1(), Qt::Key_Return);  // inside the first OK's wait
+            unloads += d.Loaded() ? 0 : 1;
+        });
+        QTest::mouseClick(&d.cmdOK(), Qt::LeftButton);
+        EXPECT_FALSE(d.Loaded());
+    });
+    EXPECT_EQ(unloads, 1);
+    EXPECT_EQ(SelImage().Get(), nullptr);
+    EXPECT_EQ(ShownWidth(), 18);
+    EXPECT_EQ(gate.Decoded(), Strings{photos + "/" + Name(8)});
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
 enum class Away { Cancel, CancelDuringOK, CloseBox, CloseBoxDuringOK };
 
 struct AwayCase {

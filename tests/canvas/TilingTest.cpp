@@ -385,9 +385,9 @@ TEST_P(RestartTest, StackStaysBoundedEveryStartIsBlankAndTheStoppedRunEndsAfterI
     const int restarts = GetParam().restarts;
     // The pump's own frame sits deeper for every run nested inside another.
     uintptr_t shallowest = 0, deepest = UINTPTR_MAX;
+    // The frame's own address: a local's may lie on AddressSanitizer's separate stack.
     auto noteDepth = [&] {
-        const char here = 0;
-        const auto at = reinterpret_cast<uintptr_t>(&here);
+        const auto at = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
         shallowest = std::max(shallowest, at);
         deepest = std::min(deepest, at);
     };

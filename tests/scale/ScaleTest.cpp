@@ -123,6 +123,19 @@ private:
     std::unique_ptr<vizOdeRodid> w_;
 };
 
+// Restored, the window is centred as it is drawn, frame and all (the offscreen
+// platform gives windows a frame of a few pixels).
+TEST_F(ScaledWindow, RestoredIsCentredWithItsFrame) {
+    w().showNormal();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w().isMaximized() && w().frameGeometry() != w().geometry(); }, 2000));
+    const QRect frame = w().frameGeometry();
+    const QRect screen = w().screen()->geometry();
+    EXPECT_LE(std::abs((frame.left() - screen.left()) - (screen.right() - frame.right())), 1)
+        << frame.left() << " to " << frame.right();
+    EXPECT_LE(std::abs((frame.top() - screen.top()) - (screen.bottom() - frame.bottom())), 1)
+        << frame.top() << " to " << frame.bottom();
+}
+
 TEST_F(ScaledWindow, TheCanvasAndTheSavedFileAreTheScreenInDevicePixels) {
     const Scale& s = CurrentScale();
     EXPECT_FLOAT_EQ(w().Picture3().Width(), s.screenWidth);

@@ -42,4 +42,12 @@ inline void EmitUnit(const std::string& figure, const std::string& unit, double 
     std::fflush(stdout);
 }
 
+// A figure that must reach target, a rate for instance.
+inline void EmitAtLeast(const std::string& figure, const std::string& unit, double value, double target) {
+    std::printf("{\"figure\": \"%s\", \"unit\": \"%s\", \"median\": %.3f, \"baseline\": null, \"ratio\": null, "
+                "\"target\": %.2f, \"at_least\": true}\n",
+                figure.c_str(), unit.c_str(), value, target);
+    std::fflush(stdout);
+}
+
 }  // namespace bench

@@ -1,9 +1,11 @@
 // The benchmark figures of the program against bare baselines, each measured in
 // the same process on the same input. Usage:
 //   tessaly-bench make-inputs DIR        photo-like JPEGs and folders of many files
-//   tessaly-bench preview DIR            LoadPicture + ZoomPic against TurboJPEG's own decode
+//   tessaly-bench load DIR               LoadPicture against TurboJPEG decoding into a buffer it has
+//   tessaly-bench preview DIR            LoadPicture + ZoomPic against a bare decode, scale and AND
 //   tessaly-bench tiling DIR W H         1,000 pictures, built-in and photo slots, against bare QPainter
 //   tessaly-bench paced W H              300 paced pictures: CPU time over wall time
+//   tessaly-bench paced-photos DIR       300 paced pictures of 24 MP photos on a real screen: rate, latency
 //   tessaly-bench save DIR               SavePicture against a bare QSaveFile write of the same bitmap
 //   tessaly-bench memory DIR             peak resident memory with five photos in the slots
 //   tessaly-bench heldkey DIR            16 Down presses in the dialog over 24 MP photos against one preview
@@ -13,6 +15,8 @@
 #include <turbojpeg.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -24,10 +28,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/vizOdeRodid.h"
@@ -36,6 +42,7 @@
 #include "canvas/IntegerHalf.h"
 #include "runtime/DoEvents.h"
 #include "runtime/FileListBox.h"
+#include "runtime/PictureBox.h"
 #include "runtime/PictureFiles.h"
 #include "runtime/Random.h"
 #include "runtime/SystemColours.h"
@@ -77,11 +84,9 @@ void Click(QWidget& widget) {
     QCoreApplication::sendEvent(&widget, &release);
 }
 
-// ---------------------------------------------------------------- preview
+// ---------------------------------------------------------------- load and preview
 
-// The floor: TurboJPEG reading the file and decoding it into 32-bit pixels.
-double TurboJpegDecodeMs(const std::string& path) {
-    const double t0 = NowMs();
+std::vector<unsigned char> ReadFile(const std::string& path) {
     std::vector<unsigned char> bytes;
     if (FILE* file = std::fopen(path.c_str(), "rb")) {
         std::fseek(file, 0, SEEK_END);
@@ -90,15 +95,82 @@ double TurboJpegDecodeMs(const std::string& path) {
         if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) bytes.clear();
         std::fclose(file);
     }
-    tjhandle handle = tjInitDecompress();
+    return bytes;
+}
+
+QSize JpegSize(tjhandle handle, const std::vector<unsigned char>& jpeg) {
     int width = 0, height = 0, subsampling = 0, colourspace = 0;
-    if (tjDecompressHeader3(handle, bytes.data(), bytes.size(), &width, &height, &subsampling, &colourspace) != 0)
+    if (tjDecompressHeader3(handle, jpeg.data(), jpeg.size(), &width, &height, &subsampling, &colourspace) != 0)
         throw std::runtime_error(tjGetErrorStr2(handle));
-    std::unique_ptr<unsigned char[]> pixels(new unsigned char[size_t(width) * height * 4]);
-    if (tjDecompress2(handle, bytes.data(), bytes.size(), pixels.get(), width, width * 4, height, TJPF_BGRX, 0) != 0)
+    return QSize(width, height);
+}
+
+void Decode(tjhandle handle, const std::vector<unsigned char>& jpeg, unsigned char* pixels, QSize size, int pitch) {
+    if (tjDecompress2(handle, jpeg.data(), jpeg.size(), pixels, size.width(), pitch, size.height(), TJPF_BGRX, 0) != 0)
         throw std::runtime_error(tjGetErrorStr2(handle));
+}
+
+// Two photos of about the same megapixels but different sizes, taken in turn:
+// each load needs buffers of a size the last one did not have.
+std::string Alternate(const std::string& dir, int mp, int r) {
+    return r % 2 == 0 ? bench::PhotoPath(dir, mp, 0) : bench::OtherSizePhotoPath(dir, mp);
+}
+
+// LoadPicture against what tjbench measures: the decoder's own speed, the file
+// already in memory, decoding into a buffer it already has.
+void Load(const std::string& dir) {
+    tjhandle handle = tjInitDecompress();
+    for (int mp : {12, 24, 50}) {
+        const std::vector<unsigned char> jpegs[2] = {ReadFile(Alternate(dir, mp, 0)), ReadFile(Alternate(dir, mp, 1))};
+        const QSize sizes[2] = {JpegSize(handle, jpegs[0]), JpegSize(handle, jpegs[1])};
+        const size_t largest = size_t(std::max(sizes[0].width() * sizes[0].height(), sizes[1].width() * sizes[1].height()));
+        std::vector<unsigned char> pixels(largest * 4, 0);  // touched once, before the clock runs
+        const int runs = mp <= 24 ? 10 : 6;
+        std::vector<double> program, floor;
+        for (int r = -2; r < runs; ++r) {  // the first round of each photo warms caches and is dropped
+            const std::string path = Alternate(dir, mp, r + 2);
+            const double t0 = NowMs();
+            rt::Picture picture = rt::LoadPicture(path);
+            const double t1 = NowMs();
+            picture = rt::Picture();
+            const QSize size = sizes[(r + 2) % 2];
+            const double t2 = NowMs();
+            Decode(handle, jpegs[(r + 2) % 2], pixels.data(), size, size.width() * 4);
+            const double t3 = NowMs();
+            if (r < 0) continue;
+            program.push_back(t1 - t0);
+            floor.push_back(t3 - t2);
+        }
+        EmitMs("load " + std::to_string(mp) + " MP, two sizes in turn", Median(program), Median(floor), 1.15);
+    }
     tjDestroy(handle);
-    pixels.reset();
+}
+
+// The least a preview must do with fresh buffers: read and decode the file, shrink
+// it smoothly to three quarters with QPainter, AND it onto blue.
+double BarePreviewMs(const std::string& path) {
+    const double t0 = NowMs();
+    const std::vector<unsigned char> jpeg = ReadFile(path);
+    tjhandle handle = tjInitDecompress();
+    const QSize size = JpegSize(handle, jpeg);
+    QImage decoded(size, QImage::Format_RGB32);
+    Decode(handle, jpeg, decoded.bits(), size, int(decoded.bytesPerLine()));
+    tjDestroy(handle);
+    const QSize shown(size.width() * 3 / 4, size.height() * 3 / 4);
+    QImage zoom(shown, QImage::Format_RGB32);
+    {
+        QPainter painter(&zoom);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRect(QPoint(), shown), decoded);
+    }
+    QImage blue(shown, QImage::Format_RGB32);
+    blue.fill(qRgb(0, 0, 255));
+    {
+        QPainter painter(&blue);
+        painter.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+        painter.drawImage(0, 0, zoom);
+    }
     return NowMs() - t0;
 }
 
@@ -108,23 +180,24 @@ void Preview(const std::string& dir) {
     Settle();
     const int16_t slot = 2;
     for (int mp : bench::kPhotoMegapixels) {
-        const std::string path = bench::PhotoPath(dir, mp, 0);
-        const int runs = mp <= 2 ? 15 : mp <= 24 ? 7 : 5;
+        const int runs = mp <= 2 ? 16 : mp <= 24 ? 8 : 6;
         std::vector<double> program, floor, zooms;
-        for (int r = -1; r < runs; ++r) {  // the first round warms caches and is dropped
+        for (int r = -2; r < runs; ++r) {  // the first round of each photo warms caches and is dropped
+            const std::string path = Alternate(dir, mp, r + 2);
             const double t0 = NowMs();
             w.picSrc(slot).SetPicture(rt::LoadPicture(path));
             const double loaded = NowMs();
             w.ZoomPic(0.75f, slot);
+            Settle();  // until the slot is painted
             const double t1 = NowMs();
             zooms.push_back(t1 - loaded);
-            const double base = TurboJpegDecodeMs(path);
+            const double base = BarePreviewMs(path);
             if (r < 0) continue;
             program.push_back(t1 - t0);
             floor.push_back(base);
         }
-        EmitMs("preview " + std::to_string(mp) + " MP", Median(program), Median(floor), 1.3);
-        std::fprintf(stderr, "preview %d MP: ZoomPic alone %.1f ms\n", mp, Median(zooms));
+        EmitMs("preview " + std::to_string(mp) + " MP, two sizes in turn", Median(program), Median(floor), 0.75);
+        std::fprintf(stderr, "preview %d MP: ZoomPic and painting %.1f ms\n", mp, Median(zooms));
         // Leave the slot small so the next size starts from the same state.
         w.picSrc(slot).SetPicture(w.picSrc(0).Picture());
         w.ZoomPic(0.75f, slot);
@@ -135,8 +208,10 @@ void Preview(const std::string& dir) {
 
 constexpr int kPictures = 1000;
 
-// The same 1,000 paints as a run seeded with seed makes, with bare QPainter calls.
-double BarePaintsMs(vizOdeRodid& w, QImage& canvas, uint32_t seed, int32_t screenW, int32_t screenH) {
+// The same 1,000 paints as a run seeded with seed makes, with bare QPainter calls,
+// each picture copied to a screen image as soon as it is painted, as the program
+// must show it.
+double BarePaintsMs(vizOdeRodid& w, QImage& canvas, QImage& screen, uint32_t seed, int32_t screenW, int32_t screenH) {
     std::vector<QImage> sources;
     std::vector<float> widths, heights;
     for (int j = 0; j < 5; ++j) {
@@ -151,6 +226,9 @@ double BarePaintsMs(vizOdeRodid& w, QImage& canvas, uint32_t seed, int32_t scree
     canvas.fill(desktop);
     QPainter painter(&canvas);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
+    QPainter present(&screen);
+    present.setCompositionMode(QPainter::CompositionMode_Source);
+    present.drawImage(0, 0, canvas);
     for (int n = 0; n < kPictures; ++n) {
         const int j = n % 5;
         const float r1 = rt::rtcRandomNext();
@@ -162,8 +240,11 @@ double BarePaintsMs(vizOdeRodid& w, QImage& canvas, uint32_t seed, int32_t scree
         const QRect target(rt::ToPixels(X), rt::ToPixels(Y), rt::ToPixels(widths[j] * s), rt::ToPixels(heights[j] * s));
         painter.setRenderHint(QPainter::SmoothPixmapTransform, target.size() != sources[j].size());
         painter.drawImage(target, sources[j]);
+        const QRect shown = target.intersected(canvas.rect());
+        present.drawImage(shown.topLeft(), canvas, shown);
     }
     painter.end();
+    present.end();
     return NowMs() - t0;
 }
 
@@ -175,13 +256,12 @@ void Tiling(const std::string& dir, int width, int height) {
     int painted = 0;
     rt::SetDoEventsHookForTests([&] { ++painted; });
     const int32_t screenW = rt::CLng(rt::ToTwips(width)), screenH = rt::CLng(rt::ToTwips(height));
-    QImage canvas(width, height, QImage::Format_RGB32);
+    QImage canvas(width, height, QImage::Format_RGB32), screen(width, height, QImage::Format_RGB32);
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
 
     for (const bool photo : {false, true}) {
         if (photo) {
-            const rt::Picture picture = rt::LoadPicture(bench::PhotoPath(dir, 24, 0));
-            for (int i = 0; i < 5; ++i) w.picSrc(i).SetPicture(picture);
+            for (int16_t i = 0; i < 5; ++i) w.picSrc(i).SetPicture(rt::LoadPicture(bench::PhotoPath(dir, 24, i + 1)));
             w.ZoomPic(0.75f, -1);
             Settle();
         }
@@ -197,12 +277,12 @@ void Tiling(const std::string& dir, int width, int height) {
             if (painted != kPictures) std::fprintf(stderr, "painted %d pictures\n", painted);
             Click(w.Picture3());  // enables the buttons again
             Settle();
-            const double base = BarePaintsMs(w, canvas, seed, screenW, screenH);
+            const double base = BarePaintsMs(w, canvas, screen, seed, screenW, screenH);
             if (r < 0) continue;
             program.push_back((t1 - t0) / kPictures);
             bare.push_back(base / kPictures);
         }
-        EmitMs("tiling " + size + (photo ? " 24 MP" : " built-in") + ", ms/picture", Median(program), Median(bare),
+        EmitMs("tiling " + size + (photo ? " five 24 MP" : " built-in") + ", ms/picture", Median(program), Median(bare),
                1.2);
     }
     rt::SetDoEventsHookForTests(nullptr);
@@ -238,6 +318,66 @@ void Paced(int width, int height) {
     rt::SetDoEventsHookForTests(nullptr);
     EmitUnit("tiling paced 300, " + std::to_string(width) + "x" + std::to_string(height) + " built-in",
              "CPU/wall", Median(fractions), 0, 0.10);
+}
+
+// Five 24 MP photos in the slots, a paced run of 300 pictures on the real screen
+// (Xvfb, under a window manager, maximised): pictures per second over the whole
+// run, the 95th percentile from the start of a picture's paint to the end of the
+// present that shows it, and the cores used (CPU time over wall time).
+std::function<void()> presented;
+double presentStarted = 0;
+std::vector<double> presentCosts;
+
+void PacedPhotos(const std::string& dir) {
+    vizOdeRodid w;
+    w.Load();
+    Settle();
+    for (int16_t i = 0; i < 5; ++i) w.picSrc(i).SetPicture(rt::LoadPicture(bench::PhotoPath(dir, 24, i + 1)));
+    w.ZoomPic(0.75f, -1);
+    Settle();
+    rt::SetPacingForTests(true);
+    constexpr int kPaced = 300;
+    int pumped = 0, pictures = 0;
+    double paintStart = -1;
+    std::vector<double> latencies;
+    rt::PictureBox::SetPaintHookForTests([&](const rt::PictureBox& box, const rt::Picture&, const QRect&) {
+        if (&box != &w.Picture3()) return;
+        ++pictures;
+        if (paintStart < 0) paintStart = NowMs();
+    });
+    presented = [&] {
+        if (paintStart < 0) return;
+        presentCosts.push_back(NowMs() - presentStarted);
+        latencies.push_back(NowMs() - paintStart);
+        paintStart = -1;
+    };
+    rt::SetDoEventsHookForTests([&] {
+        if (++pumped == kPaced) Click(w.Picture3());
+    });
+    const double cpu0 = CpuSeconds(), t0 = NowMs();
+    w.cmdTiling().click();
+    Settle();  // the last picture reaches the screen
+    const double cpu1 = CpuSeconds(), t1 = NowMs();
+    rt::SetDoEventsHookForTests(nullptr);
+    rt::PictureBox::SetPaintHookForTests(nullptr);
+    presented = nullptr;
+    std::sort(latencies.begin(), latencies.end());
+    const double p95 = latencies.empty() ? 0 : latencies[std::min(latencies.size() - 1, latencies.size() * 95 / 100)];
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    if (!latencies.empty())
+        std::fprintf(stderr, "paced %dx%d: %d pictures, %zu presents, paint to present min %.1f median %.1f max %.1f ms\n",
+                     screen.width(), screen.height(), pictures, latencies.size(), latencies.front(),
+                     latencies[latencies.size() / 2], latencies.back());
+    std::sort(presentCosts.begin(), presentCosts.end());
+    if (!presentCosts.empty())
+        std::fprintf(stderr, "  presenting: median %.1f p95 %.1f ms\n", presentCosts[presentCosts.size() / 2],
+                     presentCosts[presentCosts.size() * 95 / 100]);
+    const std::string name = "paced " + std::to_string(screen.width()) + "x" + std::to_string(screen.height()) +
+                             ", five 24 MP photos";
+    const double cores = double(std::thread::hardware_concurrency());
+    bench::EmitAtLeast(name + ", pictures/s", "pictures/s", pictures * 1000.0 / (t1 - t0), 59);
+    EmitUnit(name + ", paint to present p95", "ms", p95, 0, 1000.0 / 60);
+    EmitUnit(name + ", CPU", "share of cores", (cpu1 - cpu0) * 1000 / (t1 - t0) / cores, 0, 0.5);
 }
 
 // ---------------------------------------------------------------- saving
@@ -353,6 +493,19 @@ void FileList(const std::string& dir) {
     }
 }
 
+// Tells the paced figure when a window's update has been painted and flushed.
+class BenchApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        const bool update = event->type() == QEvent::UpdateRequest;
+        if (update) presentStarted = NowMs();
+        const bool result = QApplication::notify(receiver, event);
+        if (update && presented) presented();
+        return result;
+    }
+};
+
 void SetScreen(int width, int height) {
     const std::string config = QDir::tempPath().toStdString() + "/tessaly-bench-screen-" + std::to_string(width) +
                                "x" + std::to_string(height) + ".json";
@@ -372,11 +525,13 @@ int main(int argc, char** argv) {
         int width = 1920, height = 1080;
         if (command == "tiling") width = std::stoi(Arg(argc, argv, 3)), height = std::stoi(Arg(argc, argv, 4));
         if (command == "paced") width = std::stoi(Arg(argc, argv, 2)), height = std::stoi(Arg(argc, argv, 3));
-        SetScreen(width, height);
+        if (command != "paced-photos") SetScreen(width, height);  // that one runs on the real screen
         int qtArgc = 1;
-        QApplication application(qtArgc, argv);
+        BenchApplication application(qtArgc, argv);
 
-        if (command == "preview") Preview(Arg(argc, argv, 2));
+        if (command == "load") Load(Arg(argc, argv, 2));
+        else if (command == "preview") Preview(Arg(argc, argv, 2));
+        else if (command == "paced-photos") PacedPhotos(Arg(argc, argv, 2));
         else if (command == "tiling") Tiling(Arg(argc, argv, 2), width, height);
         else if (command == "paced") Paced(width, height);
         else if (command == "save") Save(Arg(argc, argv, 2));

@@ -9,6 +9,6 @@ int main(int argc, char** argv) {
     bench::FirstPaint firstPaint;
     application.installEventFilter(&firstPaint);
     QWidget window;
-    window.show();
+    window.showMaximized();  // as the program shows its main window
     return QApplication::exec();
 }

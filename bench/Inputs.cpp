@@ -23,6 +23,15 @@ QSize PhotoSize(int mp) {
     }
 }
 
+QSize OtherPhotoSize(int mp) {
+    switch (mp) {
+    case 2: return {1600, 1200};
+    case 12: return {4000, 3000};
+    case 24: return {5664, 4248};
+    default: return {8192, 6144};
+    }
+}
+
 uint8_t Clamp(int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 bool WriteJpeg(const QImage& image, const std::string& path) {
@@ -89,6 +98,10 @@ std::string PhotoPath(const std::string& dir, int mp, int seed) {
     return dir + "/photo-" + std::to_string(mp) + "mp-" + std::to_string(seed) + ".jpg";
 }
 
+std::string OtherSizePhotoPath(const std::string& dir, int mp) {
+    return dir + "/photo-" + std::to_string(mp) + "mp-other.jpg";
+}
+
 std::string FolderPath(const std::string& dir, int count) { return dir + "/folder-" + std::to_string(count); }
 
 std::string PictureFolderPath(const std::string& dir, int count) {
@@ -103,8 +116,14 @@ int MakeInputs(const std::string& dir) {
         const QSize size = PhotoSize(mp);
         return WriteJpeg(PhotoLike(size.width(), size.height(), uint32_t(seed * 100 + mp)), path);
     };
-    for (int mp : kPhotoMegapixels)
+    for (int mp : kPhotoMegapixels) {
         if (!make(mp, 0)) return 1;
+        const std::string other = OtherSizePhotoPath(dir, mp);
+        const QSize size = OtherPhotoSize(mp);
+        if (!QFileInfo::exists(QString::fromStdString(other)) &&
+            !WriteJpeg(PhotoLike(size.width(), size.height(), uint32_t(9000 + mp)), other))
+            return 1;
+    }
     for (int seed = 1; seed <= 5; ++seed)
         if (!make(24, seed)) return 1;
     for (int count : {10'000, 100'000})

@@ -12,6 +12,9 @@ QImage PhotoLike(int width, int height, uint32_t seed);
 
 // The JPEG (quality 90) of mp megapixels made from seed.
 std::string PhotoPath(const std::string& dir, int mp, int seed);
+// A second JPEG of about mp megapixels, of another size (4:3 instead of 3:2), so
+// that going from one to the other needs fresh buffers, as picking another photo does.
+std::string OtherSizePhotoPath(const std::string& dir, int mp);
 
 // A folder of count files, a tenth of them pictures.
 std::string FolderPath(const std::string& dir, int count);

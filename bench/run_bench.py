@@ -4,20 +4,20 @@
 Each figure comes from a bench program as one line of JSON: the program's median
 and the baseline's, measured in the same run on the same input. Start-up is timed
 here, from just before the process is started to the moment it reports its first
-paint, on a real X server (Xvfb).
+paint, on a real X server (Xvfb) under a window manager (openbox), maximised, as
+a user starts it; the paced photo runs use such a desktop too.
 """
 import argparse
 import json
 import os
 import platform
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
 import time
 
-GROUPS = ["preview", "heldkey", "tiling", "paced", "save", "memory", "startup", "filelist"]
+GROUPS = ["load", "preview", "heldkey", "tiling", "paced", "save", "memory", "startup", "filelist"]
 
 
 def run_lines(command, env=None):
@@ -37,18 +37,18 @@ def offscreen_env():
     return env
 
 
-def start_xvfb():
-    for display in range(91, 120):
-        if not os.path.exists(f"/tmp/.X11-unix/X{display}") and not os.path.exists(f"/tmp/.X{display}-lock"):
-            break
-    xvfb = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    for _ in range(100):
-        if os.path.exists(f"/tmp/.X11-unix/X{display}"):
-            return xvfb, f":{display}"
-        time.sleep(0.05)
-    xvfb.send_signal(signal.SIGTERM)
-    raise RuntimeError("Xvfb did not start")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+import xdesk  # noqa: E402  (Xvfb with openbox, as the end-to-end tests use it)
+
+
+def desktop(width, height):
+    desk = xdesk.Desktop(artifacts=None, width=width, height=height)
+    try:
+        desk.start()
+    except Exception:
+        desk.close()
+        raise
+    return desk
 
 
 def first_paint_ms(command, env):
@@ -59,9 +59,9 @@ def first_paint_ms(command, env):
 
 
 def startup(build, prefix, runs=11):
-    xvfb, display = start_xvfb()
+    desk = desktop(1920, 1080)
     try:
-        env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb")
+        env = dict(desk.env, QT_QPA_PLATFORM="xcb")
         program = prefix + [os.path.join(build, "bench", "bench-startup-program")]
         empty = prefix + [os.path.join(build, "bench", "bench-empty-window")]
         ours, bare = [], []
@@ -71,11 +71,28 @@ def startup(build, prefix, runs=11):
                 ours.append(a)
                 bare.append(b)
     finally:
-        xvfb.send_signal(signal.SIGTERM)
-        xvfb.wait()
+        desk.close()
     m, b = statistics.median(ours), statistics.median(bare)
-    return [{"figure": "start-up to first paint (Xvfb)", "median_ms": round(m, 3), "baseline": round(b, 3),
-             "ratio": round(m / b, 3), "target": 1.5}]
+    return [{"figure": "start-up to first paint (Xvfb, openbox, maximised)", "median_ms": round(m, 3),
+             "baseline": round(b, 3), "ratio": round(m / b, 3), "target": 1.5}]
+
+
+def half_the_cores():
+    """The display-rate figures may use half the machine: they run on that half,
+    away from CPU 0 where the one-core figures run."""
+    n = os.cpu_count() or 1
+    if n < 2 or not shutil.which("taskset"):
+        return []
+    return ["taskset", "-c", f"{n - n // 2}-{n - 1}"]
+
+
+def paced_photos(bench, inputs, width, height):
+    desk = desktop(width, height)
+    try:
+        env = dict(desk.env, QT_QPA_PLATFORM="xcb")
+        return run_lines(half_the_cores() + [bench, "paced-photos", inputs], env)
+    finally:
+        desk.close()
 
 
 def memory(bench, inputs, prefix, runs=3):
@@ -92,7 +109,9 @@ def fmt(value, unit_ms):
 
 def met(row):
     bound = row["ratio"] if row.get("ratio") is not None else row.get("median")
-    return bound is not None and bound <= row["target"]
+    if bound is None:
+        return False
+    return bound >= row["target"] if row.get("at_least") else bound <= row["target"]
 
 
 def print_table(rows):
@@ -103,14 +122,15 @@ def print_table(rows):
         unit_ms = "median_ms" in row
         value = row.get("median_ms", row.get("median"))
         unit = "ms" if unit_ms else row["unit"]
-        target = f"≤{row['target']:.2f}" + ("×" if row.get("ratio") is not None else "")
+        target = ("≥" if row.get("at_least") else "≤") + f"{row['target']:.2f}" + \
+            ("×" if row.get("ratio") is not None else "")
         ratio = "-" if row.get("ratio") is None else f"{row['ratio']:.2f}"
         print(f"{row['figure']:<44} {fmt(value, unit_ms):>9} {unit if unit_ms else '':<2} "
               f"{fmt(row.get('baseline'), unit_ms):>12} {ratio:>7} {target:>7}  {'ok' if met(row) else 'MISSED'}"
               + ("" if unit_ms else f"   ({unit})"))
 
 
-def machine():
+def machine(one_core):
     model = "unknown"
     try:
         with open("/proc/cpuinfo") as info:
@@ -120,7 +140,9 @@ def machine():
                     break
     except OSError:
         pass
-    return f"{os.cpu_count()} CPUs ({model}), {platform.system()} {platform.release()}"
+    return {"cpu": model, "cores": os.cpu_count(), "load_average_at_start": list(os.getloadavg()),
+            "system": f"{platform.system()} {platform.release()}", "one_core": one_core,
+            "started": time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime())}
 
 
 def main():
@@ -137,15 +159,21 @@ def main():
     work = os.path.join(args.build, "bench-work")
     os.makedirs(work, exist_ok=True)
 
-    print(f"Machine: {machine()}; {'one core (taskset -c 0)' if prefix else 'all cores'}", flush=True)
+    box = machine(bool(prefix))
+    print(f"Machine: {box['cores']} CPUs ({box['cpu']}), {box['system']}, load average "
+          f"{' '.join(f'{x:.2f}' for x in box['load_average_at_start'])}; "
+          f"{'one core (taskset -c 0)' if prefix else 'all cores'}", flush=True)
     subprocess.run([bench, "make-inputs", inputs], check=True, stdout=subprocess.DEVNULL)
     rows = []
     steps = [
+        ("load", lambda: run_lines(prefix + [bench, "load", inputs], offscreen_env())),
         ("preview", lambda: run_lines(prefix + [bench, "preview", inputs], offscreen_env())),
         ("heldkey", lambda: run_lines(prefix + [bench, "heldkey", inputs], offscreen_env())),
         ("tiling", lambda: run_lines(prefix + [bench, "tiling", inputs, "1920", "1080"], offscreen_env())),
         ("tiling", lambda: run_lines(prefix + [bench, "tiling", inputs, "3840", "2160"], offscreen_env())),
         ("paced", lambda: run_lines(prefix + [bench, "paced", "1920", "1080"], offscreen_env())),
+        ("paced", lambda: paced_photos(bench, inputs, 1920, 1080)),
+        ("paced", lambda: paced_photos(bench, inputs, 3840, 2160)),
         ("save", lambda: run_lines(prefix + [bench, "save", work], offscreen_env())),
         ("memory", lambda: memory(bench, inputs, prefix)),
         ("startup", lambda: startup(args.build, prefix)),
@@ -169,7 +197,7 @@ def main():
     print_table(rows)
     os.makedirs(os.path.dirname(args.out), exist_ok=True)
     with open(args.out, "w") as out:
-        json.dump(rows, out, indent=2, ensure_ascii=False)
+        json.dump({"machine": box, "figures": rows}, out, indent=2, ensure_ascii=False)
         out.write("\n")
     print(f"\nWritten to {args.out}")
 

@@ -340,7 +340,7 @@ void PacedPhotos(const std::string& dir) {
     int pumped = 0, pictures = 0;
     double paintStart = -1;
     std::vector<double> latencies;
-    rt::PictureBox::SetPaintHookForTests([&](const rt::PictureBox& box, const rt::Picture&, const QRect&) {
+    rt::SetPaintHookForTests([&](const rt::PictureBox& box, const rt::Picture&, const QRect&) {
         if (&box != &w.Picture3()) return;
         ++pictures;
         if (paintStart < 0) paintStart = NowMs();
@@ -359,7 +359,7 @@ void PacedPhotos(const std::string& dir) {
     Settle();  // the last picture reaches the screen
     const double cpu1 = CpuSeconds(), t1 = NowMs();
     rt::SetDoEventsHookForTests(nullptr);
-    rt::PictureBox::SetPaintHookForTests(nullptr);
+    rt::SetPaintHookForTests(nullptr);
     presented = nullptr;
     std::sort(latencies.begin(), latencies.end());
     const double p95 = latencies.empty() ? 0 : latencies[std::min(latencies.size() - 1, latencies.size() * 95 / 100)];

@@ -1,8 +1,9 @@
+#include "app/Program.h"
 #include "app/vizOdeRodid.h"
 #include "runtime/Application.h"
 
 int main(int argc, char** argv) {
-    return rt::RunProgram(argc, argv, [] {
+    return rt::RunProgram(argc, argv, TessalyDudez(), [] {
         // The main window lives for the whole run; the program ends when it is unloaded.
         auto* window = new vizOdeRodid;
         window->Load();

@@ -1,13 +1,14 @@
 #include "app/vizOdeRodid.h"
 
+#include "app/Program.h"
 #include "runtime/App.h"
 #include "runtime/Numbers.h"
-#include "runtime/Resources.h"
 #include "runtime/Screen.h"
 #include "runtime/SystemColours.h"
 
 vizOdeRodid::vizOdeRodid() {
-    rt::RegisterBuiltInResources();
+    // The window needs the program's built-in picture and its name.
+    rt::App::Introduce(TessalyDudez());
     SetDesignCaption(rt::App::Title());
     SetClientSize(8790, 10140);
     SetStartCentred(true);

@@ -158,7 +158,28 @@ std::string Path() {
 
 bool PathFound() { return !PathOverride().empty() || ExecutablePath().has_value(); }
 
-std::string Title() { return "Tessaly Dudez"; }
+namespace {
+
+Program& Introduced() {
+    static Program program;
+    return program;
+}
+
+}  // namespace
+
+void Introduce(const Program& program) {
+    Program& introduced = Introduced();
+    const bool registered = static_cast<bool>(introduced.registerResources);
+    introduced = program;
+    // Registering a static library's resources twice is harmless, yet once is enough.
+    if (!registered && program.registerResources) program.registerResources();
+}
+
+std::string Title() { return Introduced().title; }
+std::string Id() { return Introduced().id; }
+std::string Version() { return Introduced().version; }
+std::string ExeName() { return Introduced().exeName; }
+const std::vector<std::string>& IconFiles() { return Introduced().iconFiles; }
 
 void SetPathForTests(const std::string& path) { PathOverride() = path; }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The program itself: its folder, its title, and how it ends.
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace rt::App {
 
@@ -14,8 +16,29 @@ namespace rt::App {
 std::string Path();
 // Whether Path is the program's own folder or the folder standing in for it.
 bool PathFound();
-// "Tessaly Dudez".
+
+// Who the program is. The program tells the run time once, at start-up, before
+// anything asks: its name in titles and messages, what the desktop knows it by,
+// its window icon and its built-in files.
+struct Program {
+    std::string title;
+    std::string id;       // reverse-domain id of the desktop entry, the icon and the window class
+    std::string version;  // "x.y.z"
+    std::string exeName;  // the executable's name
+    std::vector<std::string> iconFiles;       // the window icon's sizes, as files or ":/" resources
+    std::function<void()> registerResources;  // makes the program's built-in ":/" files available
+};
+
+// Takes the program's identity and registers its built-in files; again with the
+// same program changes nothing.
+void Introduce(const Program& program);
+
+// What the program said it is; empty strings until it did.
 std::string Title();
+std::string Id();
+std::string Version();
+std::string ExeName();
+const std::vector<std::string>& IconFiles();
 
 }  // namespace rt::App
 

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "runtime/App.h"
-#include "runtime/Resources.h"
 
 namespace rt {
 namespace {
@@ -77,7 +76,8 @@ std::string Usage() {
            "  --version  名前と版数を表示して終了します / show the name and version and exit\n";
 }
 
-int RunProgram(int argc, char** argv, const std::function<void()>& start) {
+int RunProgram(int argc, char** argv, const App::Program& program, const std::function<void()>& start) {
+    App::Introduce(program);
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
         if (option == "--help") {
@@ -104,9 +104,8 @@ int RunProgram(int argc, char** argv, const std::function<void()>& start) {
     // icon of its own (the dialog, the message boxes) carries the program's.
     QApplication::setApplicationName(QString::fromStdString(App::Id()));
     QGuiApplication::setDesktopFileName(QString::fromStdString(App::Id()));
-    RegisterBuiltInResources();
-    QIcon icon(QStringLiteral(":/assets/tessaly.ico"));
-    for (int size : {48, 64, 128}) icon.addFile(QStringLiteral(":/assets/icon%1.png").arg(size));
+    QIcon icon;
+    for (const std::string& file : App::IconFiles()) icon.addFile(QString::fromStdString(file));
     QApplication::setWindowIcon(icon);
     // The program ends when its main window is unloaded, not when a window closes.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -115,11 +114,3 @@ int RunProgram(int argc, char** argv, const std::function<void()>& start) {
 }
 
 }  // namespace rt
-
-namespace rt::App {
-
-std::string Id() { return TESSALY_APP_ID; }
-std::string Version() { return TESSALY_VERSION; }
-std::string ExeName() { return TESSALY_EXE_NAME; }
-
-}  // namespace rt::App

@@ -154,9 +154,9 @@ void PictureBox::Materialize() const {
     image_.fill(Background());
 }
 
-// The preview and the blue copy, the paints the program does most, in one pass
-// over memory: an opaque picture shrunk to three quarters, and an unscaled AND
-// over a blank image. False leaves the paint to QPainter.
+// Two paints in one pass over memory: an opaque picture shrunk to exactly three
+// quarters, and an unscaled AND over a blank image. False leaves the paint to
+// QPainter.
 bool PictureBox::PaintWhole(const QImage& source, const QRect& target, RasterOp op) {
     if (source.format() != QImage::Format_RGB32 || !image_.rect().contains(target)) return false;
     const bool whole = target == image_.rect();

@@ -1,6 +1,6 @@
 #pragma once
-// Single-pass pixel loops for the paints the program does most: the preview
-// (a picture shrunk to three quarters) and the blue copy (an AND with one colour).
+// Single-pass pixel loops behind PaintPicture's fast paths: a shrink to exactly
+// three quarters by area, and an AND with one colour.
 // Pixels are 32-bit 0xAARRGGBB, rows bytesPerLine apart.
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The program on a 1920 x 1080 pixel screen at the scale CTest gives in
-// QT_SCALE_FACTOR (1, 2 or 1.25): twips are counted in device pixels, a
+// QT_SCALE_FACTOR (1, 2, 1.25 or 1.5): twips are counted in device pixels, a
 // picture's pixel is a screen pixel, and the canvas is the screen's size.
 #include <gtest/gtest.h>
 
@@ -41,6 +41,7 @@ constexpr Scale kScales[] = {
     {"1", 1, 15, 28800, 16200},
     {"2", 2, 7.5, 14400, 8100},
     {"1.25", 1.25, 12, 23040, 12960},
+    {"1.5", 1.5, 10, 19200, 10800},
 };
 
 const Scale& CurrentScale() {

@@ -31,6 +31,13 @@ constexpr long long kPictureBytes = 4LL * kSide * kSide;
 constexpr long long kMB = 1024 * 1024;
 // Libraries, the decoder's tables and row buffers: what a load takes besides pictures.
 constexpr long long kSlack = 48 * kMB;
+// AddressSanitizer keeps a byte of shadow for every 8 of the heap it hands out
+// (libjpeg's coefficients come from the heap).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long long kShadowEighths = 1;
+#else
+constexpr long long kShadowEighths = 0;
+#endif
 
 const char* kTooManyScans = "プログレッシブ JPEG のスキャンが多すぎるため、読み込めません。";
 const char* kDamaged = "画像のデータが壊れていて読み込めません。";
@@ -207,7 +214,8 @@ TEST_P(HostilePictures, LoadQuicklyWithinTheirBuffersOrAreRefused) {
     RecordProperty("seconds", std::to_string(r.seconds));
     RecordProperty("peak_growth_mb", std::to_string(growth / kMB));
     std::printf("%s: %.3f s, peak memory +%lld MB, %s\n", c.name.c_str(), r.seconds, growth / kMB, r.outcome.c_str());
-    EXPECT_LE(growth, c.peakGrowthBytes) << "peak resident memory grew by " << growth / kMB << " MB";
+    const long long bound = c.peakGrowthBytes + c.peakGrowthBytes * kShadowEighths / 8;
+    EXPECT_LE(growth, bound) << "peak resident memory grew by " << growth / kMB << " MB";
     switch (c.expect) {
     case Expect::Loads: EXPECT_EQ(r.outcome, "ok"); break;
     case Expect::Refused: EXPECT_NE(r.outcome.find(c.reason), std::string::npos) << r.outcome; break;

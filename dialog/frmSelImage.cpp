@@ -91,7 +91,8 @@ void frmSelImage::Drive1_Change() {
         // 3.
         Dir1().SetPath(rt::rtcCurrentDir());
     } catch (const rt::RuntimeError&) {
-        rt::rtcMsgBox("ドライブ" + Drive1().Drive() + ":の準備ができていません。", rt::vbCritical, rt::App::Title());
+        rt::rtcMsgBox("ドライブ" + rt::DisplayName(Drive1().Drive()) + ":の準備ができていません。", rt::vbCritical,
+                      rt::App::Title());
         // Runs this handler again for the drive of the folder shown; if that fails too, its own
         // message ends the chain, since the list then already shows that drive.
         Drive1().SetDrive(kept);

@@ -276,6 +276,22 @@ std::optional<bool> AskDrive(const std::string& drive, bool (*question)(const st
 
 void RefreshDrives() {
     if (!TestTable()) ReadRealTable();
+    // A current drive that has died or gone since it was chosen would freeze or
+    // empty the lists that open on it: the root, or the first drive that answers, takes over.
+    DriveState& state = StartedState();
+    const std::vector<Volume> volumes = Volumes();
+    const Volume* current = Find(volumes, state.current);
+    if (current && RootReady(*current)) return;
+    std::vector<const Volume*> others;
+    for (const Volume& v : volumes)
+        if (&v != current) others.push_back(&v);
+    std::stable_partition(others.begin(), others.end(), [](const Volume* v) { return v->mountPath == "/"; });
+    for (const Volume* v : others) {
+        if (RootReady(*v)) {
+            state.current = v->mountPath;
+            return;
+        }
+    }
 }
 
 std::vector<std::string> Drives() {

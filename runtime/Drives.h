@@ -24,7 +24,8 @@ constexpr int vbDirectory = 16;
 constexpr int kDriveAnswerMs = 2000;
 
 // Reads the mount table anew (once per opening of the dialog: the drive list
-// does it); the other calls use the table last read.
+// does it); the other calls use the table last read. A current drive that is
+// gone or does not answer gives way to the root (or the first drive that answers).
 void RefreshDrives();
 
 // The drives, sorted by mount path.

@@ -136,6 +136,47 @@ TEST_F(DeadMountTest, ChoosingTheDeadDriveSaysNotReadyAndTheListsGoBack) {
     EXPECT_EQ(window->DefDir, started);
 }
 
+TEST_F(DeadMountTest, ARememberedFolderOnADriveThatDiedOpensOnTheProgramsFolder) {
+    Mount(false);
+    if (IsSkipped()) return;
+    const Watchdog watchdog(15, "opening on a folder of a dead drive", dead);
+    window->DefDir = dead.Path() + "/photos";
+    QElapsedTimer clock;
+    clock.start();
+    qint64 opened = -1;
+    InDialog(0, [&](frmSelImage& d) {
+        opened = clock.elapsed();
+        EXPECT_EQ(d.Dir1().Path(), app);
+        EXPECT_EQ(d.Drive1().Drive(), rt::DriveOfPath(app));
+    });
+    EXPECT_LT(opened, 3500) << "ms: the dead drive is given about two seconds, once";
+    EXPECT_EQ(window->DefDir, app);
+}
+
+// The run started inside a mount that has died since: its drive is current.
+TEST_F(DeadMountTest, ACurrentDriveThatDiedGivesWayToTheRoot) {
+    Mount(false);
+    if (IsSkipped()) return;
+    const std::string started = QDir::currentPath().toStdString();
+    ASSERT_EQ(chdir(dead.Path().c_str()), 0);  // its root still answers stat
+    rt::UseRealVolumesForTests();
+    EXPECT_EQ(rt::CurrentDrive(), dead.Path());
+    {
+        const Watchdog watchdog(15, "opening with a dead current drive", dead);
+        QElapsedTimer clock;
+        clock.start();
+        qint64 opened = -1;
+        InDialog(0, [&](frmSelImage& d) {
+            opened = clock.elapsed();
+            EXPECT_EQ(d.Dir1().Path(), app);
+            EXPECT_EQ(d.Drive1().Drive(), "/");
+        });
+        EXPECT_LT(opened, 3500) << "ms";
+        EXPECT_EQ(rt::CurrentDrive(), "/");
+    }
+    ASSERT_EQ(chdir(started.c_str()), 0);
+}
+
 // What the child has written by the time it closes its output or the time is up.
 std::string ReadFor(int fd, int ms) {
     std::string text;

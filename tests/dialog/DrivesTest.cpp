@@ -195,5 +195,39 @@ TEST(DriveListTest, ADriveNamedInBytesThatAreNotUtf8IsListedReadablyAndCanBeChos
     rt::UseRealVolumesForTests();
 }
 
+// In the dialog: chosen, it is entered and listed; not ready, its message names it readably.
+TEST_F(DialogTest, ADriveNamedInBytesIsEnteredOrNamedReadablyWhenNotReady) {
+    const std::string odd = root + "/\xff\xfe disk";
+    const std::string gone = root + "/\xfe gone";
+    ASSERT_EQ(::mkdir(odd.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(gone.c_str(), 0755), 0);
+    ASSERT_EQ(::rename(WriteBitmap(root + "/q.bmp", 6, 4).c_str(), (odd + "/q.bmp").c_str()), 0);
+    rt::SetVolumesForTests({{A, true}, {B, false}, {C, true}, {odd, true}, {gone, false}}, work);
+    const auto rowOf = [](rt::DriveListBox& list, const std::string& drive) {
+        for (int i = 0; i < list.count(); ++i)
+            if (list.itemData(i).toByteArray().toStdString() == drive) return i;
+        return -1;
+    };
+    InDialog(0, [&](frmSelImage& d) {
+        rt::DriveListBox& list = d.Drive1();
+        const int row = rowOf(list, odd);
+        ASSERT_GE(row, 0);
+        list.setCurrentIndex(row);
+        emit list.activated(row);
+        EXPECT_TRUE(messages.empty());
+        EXPECT_EQ(d.Dir1().Path(), odd);
+        EXPECT_EQ(d.File1().Path(), odd);
+        ASSERT_EQ(d.File1().ListCount(), 1);
+        EXPECT_EQ(d.File1().List(0), "q.bmp");
+
+        const int goneRow = rowOf(list, gone);
+        ASSERT_GE(goneRow, 0);
+        list.setCurrentIndex(goneRow);
+        emit list.activated(goneRow);
+        EXPECT_EQ(messages, (std::vector<Message>{{"ドライブ" + root + "/\\xFE gone:の準備ができていません。", 16, "Tessaly Dudez"}}));
+        EXPECT_EQ(list.Drive(), odd);
+    });
+}
+
 }  // namespace
 }  // namespace dialogtest

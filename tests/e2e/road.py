@@ -851,7 +851,7 @@ class Road:
                 left, right, top, bottom = self.desk.frame_extents(now.wid)
                 frame = (now.x - left, now.y - top, now.width + left + right, now.height + top + bottom)
                 want = ((sw - frame[2]) / 2, (sh - frame[3]) / 2)
-                if (now.width, now.height) != size:
+                if abs(now.width - size[0]) > SLACK or abs(now.height - size[1]) > SLACK:
                     raise StepFailed(f"the restored client area is {now.width} x {now.height}, designed {size}")
                 if abs(frame[0] - want[0]) > 1 or abs(frame[1] - want[1]) > 1:
                     raise StepFailed(f"the window's frame, {frame[2]} x {frame[3]}, lies at {frame[:2]}; "

@@ -227,6 +227,16 @@ int64_t CoefficientBytes(const jpeg_decompress_struct& cinfo) {
     return bytes;
 }
 
+// A progressive file is read whole before any row comes out. Cut short so early
+// that it holds almost nothing (under a byte per 64 blocks), it would cost its
+// coefficients and a full decode to show a grey picture: refused as damaged.
+bool AlmostNothing(const Decoder& d, int64_t fileBytes) {
+    int64_t blocks = 0;
+    for (int i = 0; i < d.cinfo.num_components; ++i)
+        blocks += int64_t(d.cinfo.comp_info[i].width_in_blocks) * d.cinfo.comp_info[i].height_in_blocks;
+    return (fileBytes - d.headerEnd) * 64 < blocks;
+}
+
 // Reads the header; false (with failure.outcome) when the file is refused.
 bool ReadHeader(Decoder& d) {
     if (setjmp(d.failure.jump)) return false;
@@ -244,15 +254,7 @@ bool ReadRows(Decoder& d, uchar* pixels, qsizetype bytesPerLine) {
     if (setjmp(d.failure.jump)) return false;
     d.cinfo.progress = &d.monitor.manager;
     jpeg_start_decompress(&d.cinfo);
-    // A progressive file is read whole before any row comes out. Cut short so
-    // early that it holds almost nothing (under a byte per 64 blocks), it would
-    // cost a full decode to show a grey picture: refused as damaged instead.
-    if (jpeg_has_multiple_scans(&d.cinfo) && d.source.ended) {
-        int64_t blocks = 0;
-        for (int i = 0; i < d.cinfo.num_components; ++i)
-            blocks += int64_t(d.cinfo.comp_info[i].width_in_blocks) * d.cinfo.comp_info[i].height_in_blocks;
-        if ((d.source.read - d.headerEnd) * 64 < blocks) return false;
-    }
+    if (jpeg_has_multiple_scans(&d.cinfo) && d.source.ended && AlmostNothing(d, d.source.read)) return false;
     while (d.cinfo.output_scanline < d.cinfo.output_height) {
         JSAMPROW rows[16];
         const JDIMENSION first = d.cinfo.output_scanline;
@@ -397,6 +399,11 @@ JpegDecoding DecodeJpeg(QIODevice& file, const JpegLimits& limits) {
     // Compressed data is never larger than the raw pixels; whatever follows them is not read.
     d.source.limit = std::max(d.source.limit, int64_t(width) * height * 4 + 1024 * 1024);
 
+    // Known from the file's size already, before the coefficients are taken.
+    if (jpeg_has_multiple_scans(&d.cinfo) && !file.isSequential() && AlmostNothing(d, file.size())) {
+        result.outcome = JpegDecoding::Damaged;
+        return result;
+    }
     const int orientation = OrientationOf(d.cinfo);
     const int64_t pictureBytes = int64_t(width) * height * 4;
     result.bytesNeeded = pictureBytes + CoefficientBytes(d.cinfo) + (orientation >= 5 ? pictureBytes : 0);

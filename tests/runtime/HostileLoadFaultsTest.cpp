@@ -97,10 +97,10 @@ std::vector<HostileCase> Cases() {
          [](const QString& d) { return Put(d + "/o.jpg", testpics::WithOrientation(BaselineHeader(), 7)); },
          Expect::LoadsOrNoMemory, kNoMemory, 2 * kPictureBytes + kSlack},
         // Cut right after its first scan header: nothing to show but grey. Refused
-        // once read, before any row is decoded; only the coefficients were taken.
+        // from its size, before any buffer is taken.
         {"ThreeComponentProgressiveHeader",
          [=](const QString& d) { return Put(d + "/p.jpg", hostile::MakeProgressive(threeComponentHeader)); },
-         Expect::Refused, kDamaged, 3 * greyCoefficients + kSlack},
+         Expect::Refused, kDamaged, 16 * kMB},
         // With its DC scan: the coefficients of three components (720 MB) and the picture.
         {"ThreeComponentProgressiveDcOnly",
          [=](const QString& d) { return Put(d + "/q.jpg", hostile::MakeProgressive(threeComponentDc)); },
@@ -137,7 +137,7 @@ std::vector<HostileCase> Cases() {
         {"NotEnoughMemoryForTheHeadersClaim", [](const QString& d) { return Put(d + "/n.jpg", BaselineHeader()); },
          Expect::Refused, kNoMemory, 16 * kMB, 200 * kMB},
         {"NotEnoughMemoryForProgressiveCoefficients",
-         [=](const QString& d) { return Put(d + "/c.jpg", hostile::MakeProgressive(threeComponentHeader)); },
+         [=](const QString& d) { return Put(d + "/c.jpg", hostile::MakeProgressive(threeComponentDc)); },
          Expect::Refused, kNoMemory, 16 * kMB, kPictureBytes + kMB},
         {"NotEnoughMemoryForAGifScreen",
          [](const QString& d) {

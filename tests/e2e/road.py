@@ -471,10 +471,23 @@ class Road:
                 if getattr(self.args, "scale", None) is not None:
                     # The program's only setting from outside: the desktop's scale.
                     self.desk.env["QT_SCALE_FACTOR"] = f"{self.args.scale:g}"
+                if getattr(self.args, "desktop_font", None):
+                    self.use_desktop_font(self.args.desktop_font)
             getattr(self, "part_" + self.args.part)()
         finally:
             self.desk.close()
             shutil.rmtree(self.home, ignore_errors=True)
+
+    def use_desktop_font(self, points):
+        """A desktop whose font is points large, as a KDE user sets it: Qt reads
+        the font from kdeglobals when the session says it is KDE's."""
+        config = os.path.join(self.home, "config")
+        os.makedirs(config, exist_ok=True)
+        family = subprocess.run(["fc-match", "-f", "%{family[0]}", "sans-serif"], capture_output=True,
+                                text=True).stdout.strip() or "DejaVu Sans"
+        with open(os.path.join(config, "kdeglobals"), "w") as f:
+            f.write(f"[General]\nfont={family},{points:g},-1,5,50,0,0,0,0,0\n")
+        self.desk.env.update({"XDG_CURRENT_DESKTOP": "KDE", "KDE_SESSION_VERSION": "5", "XDG_CONFIG_HOME": config})
 
     def new_program(self, name):
         return Program(self.desk, self.args.exe, os.path.join(self.home, name))
@@ -876,6 +889,12 @@ class Road:
             self.captions(prog, start_shot)
         self.quit_by_key(prog)
 
+    def part_captions(self):
+        prog = self.new_program("captions")
+        shot = self.start_up(prog)
+        self.captions(prog, shot)
+        self.quit_by_key(prog)
+
     def part_restore(self):
         prog = self.new_program("restore")
         self.start_up(prog)
@@ -904,11 +923,12 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--exe", required=True)
     parser.add_argument("--artifacts", required=True)
-    parser.add_argument("--part", choices=["road", "dialog", "close", "restore"], default="road")
+    parser.add_argument("--part", choices=["road", "dialog", "close", "restore", "captions"], default="road")
     parser.add_argument("--keep-all", action="store_true", help="keep screenshots of passed steps too")
     parser.add_argument("--scale", type=float, help="QT_SCALE_FACTOR for the program (the road then also "
                         "checks every caption)")
     parser.add_argument("--screen", default="1280x1024", help="the X server's screen, WIDTHxHEIGHT")
+    parser.add_argument("--desktop-font", type=float, help="the desktop's font size in points")
     parser.add_argument("--builtin", help="the built-in picture's bitmap, to check slot 4's preview against")
     args = parser.parse_args()
     if args.scale is not None:

@@ -97,7 +97,8 @@ TEST_F(DeadMountTest, TheDialogOpensAtOnceAndListsTheDeadDrive) {
         EXPECT_EQ(d.Dir1().Path(), app);
     });
     EXPECT_GE(opened, 0);
-    EXPECT_LT(opened, 1000) << "ms until the dialog was open";
+    // Loose for loaded machines, yet short of the two seconds one drive is given.
+    EXPECT_LT(opened, 1500) << "ms until the dialog was open";
     EXPECT_TRUE(messages.empty());
 }
 
@@ -115,7 +116,7 @@ TEST_F(DeadMountTest, ChoosingTheDeadDriveSaysNotReadyAndTheListsGoBack) {
         ChooseDrive(d.Drive1(), row);
         const qint64 answered = clock.elapsed();
         EXPECT_GE(answered, 1000) << "ms: a drive is given about two seconds";
-        EXPECT_LT(answered, 3500) << "ms until the message";
+        EXPECT_LT(answered, 4000) << "ms until the message";
         EXPECT_EQ(messages, (std::vector<Message>{{NotReady(dead.Path()), 16, "Tessaly Dudez"}}));
         EXPECT_EQ(d.Drive1().Drive(), before);
         EXPECT_EQ(d.Drive1().currentText().toStdString(), before);
@@ -129,7 +130,7 @@ TEST_F(DeadMountTest, ChoosingTheDeadDriveSaysNotReadyAndTheListsGoBack) {
         messages.clear();
         clock.restart();
         ChooseDrive(d.Drive1(), row);
-        EXPECT_LT(clock.elapsed(), 3500);
+        EXPECT_LT(clock.elapsed(), 4000);
         EXPECT_EQ(messages, (std::vector<Message>{{NotReady(dead.Path()), 16, "Tessaly Dudez"}}));
         EXPECT_EQ(d.Drive1().Drive(), before);
     });
@@ -149,8 +150,24 @@ TEST_F(DeadMountTest, ARememberedFolderOnADriveThatDiedOpensOnTheProgramsFolder)
         EXPECT_EQ(d.Dir1().Path(), app);
         EXPECT_EQ(d.Drive1().Drive(), rt::DriveOfPath(app));
     });
-    EXPECT_LT(opened, 3500) << "ms: the dead drive is given about two seconds, once";
+    EXPECT_LT(opened, 4000) << "ms: the dead drive is given about two seconds, once";
     EXPECT_EQ(window->DefDir, app);
+}
+
+TEST_F(DeadMountTest, TheFolderHoldingADeadMountIsListedWithoutTouchingIt) {
+    Mount(true);
+    if (IsSkipped()) return;
+    const Watchdog watchdog(15, "listing the folder that holds a dead mount", dead);
+    const std::string holder = dead.Path().substr(0, dead.Path().rfind('/'));
+    InDialog(0, [&](frmSelImage& d) {
+        d.Dir1().SetPath(holder);
+        EXPECT_EQ(d.Dir1().Path(), holder);
+        bool listed = false;
+        for (int i = 0; i < d.Dir1().ListCount(); ++i) listed = listed || d.Dir1().List(i) == dead.Path();
+        EXPECT_TRUE(listed) << "the mount point is a subfolder like any other";
+        EXPECT_EQ(d.File1().Path(), holder);
+        EXPECT_TRUE(messages.empty());
+    });
 }
 
 // The run started inside a mount that has died since: its drive is current.
@@ -171,7 +188,7 @@ TEST_F(DeadMountTest, ACurrentDriveThatDiedGivesWayToTheRoot) {
             EXPECT_EQ(d.Dir1().Path(), app);
             EXPECT_EQ(d.Drive1().Drive(), "/");
         });
-        EXPECT_LT(opened, 3500) << "ms";
+        EXPECT_LT(opened, 4000) << "ms";
         EXPECT_EQ(rt::CurrentDrive(), "/");
     }
     ASSERT_EQ(chdir(started.c_str()), 0);

@@ -483,10 +483,9 @@ class Road:
         the font from kdeglobals when the session says it is KDE's."""
         config = os.path.join(self.home, "config")
         os.makedirs(config, exist_ok=True)
-        family = subprocess.run(["fc-match", "-f", "%{family[0]}", "sans-serif"], capture_output=True,
-                                text=True).stdout.strip() or "DejaVu Sans"
+        # fontconfig's alias: whatever sans-serif family the machine has.
         with open(os.path.join(config, "kdeglobals"), "w") as f:
-            f.write(f"[General]\nfont={family},{points:g},-1,5,50,0,0,0,0,0\n")
+            f.write(f"[General]\nfont=Sans Serif,{points:g},-1,5,50,0,0,0,0,0\n")
         self.desk.env.update({"XDG_CURRENT_DESKTOP": "KDE", "KDE_SESSION_VERSION": "5", "XDG_CONFIG_HOME": config})
 
     def new_program(self, name):

@@ -130,7 +130,7 @@ TEST_F(DeadMountTest, ChoosingTheDeadDriveSaysNotReadyAndTheListsGoBack) {
         messages.clear();
         clock.restart();
         ChooseDrive(d.Drive1(), row);
-        EXPECT_LT(clock.elapsed(), 4000);
+        EXPECT_LT(clock.elapsed(), 1000) << "ms: not asked again while its question is unanswered";
         EXPECT_EQ(messages, (std::vector<Message>{{NotReady(dead.Path()), 16, "Tessaly Dudez"}}));
         EXPECT_EQ(d.Drive1().Drive(), before);
     });

@@ -5,7 +5,7 @@ real program:
     dialogdisks.py --exe PATH --artifacts DIR --part bigfolder|frame
 
 bigfolder: a folder of 70,000 files; a row past 32,767, found by typing its
-name into the file list, is the file that OK puts into the slot.
+name into the file list, is the file that a click on OK puts into the slot.
 frame: the dialog is not resized by a drag of its frame corner or a resize
 request, not maximised by a double click on its title bar, not minimised by a
 minimise request; it stays the modal window that answers, and once it is
@@ -22,6 +22,8 @@ from road import CHECK_BOX, DIALOG_SIZE, Road, dev, make_picture  # noqa: E402
 from xdesk import StepFailed, wait_until  # noqa: E402
 
 FILES = 70000
+# The dialog's OK button, in twips.
+OK_BUTTON = (3000, 3120, 1035, 315)
 # A 16-bit index turns row 65,537 into row 1: the two hold different pictures.
 ROW = 65537
 WRONG_ROW = 1
@@ -48,7 +50,7 @@ class DialogDisks(Road):
             dialog = self.drag_dialog_away(dialog)
             wait_until("slot 2 on top", lambda: self.look_at_slot2(prog, None))
 
-        with self.step(f"into the big folder; row {ROW:,} chosen by typing its name; OK"):
+        with self.step(f"into the big folder; row {ROW:,} chosen by typing its name; a click on OK"):
             # From the drive list to the folder list, down to big, open it; on to the files.
             self.desk.key(dialog, "Tab")
             self.desk.key(dialog, "Down")
@@ -56,7 +58,9 @@ class DialogDisks(Road):
             self.desk.key(dialog, "Tab")
             self.desk.focus(dialog)
             self.desk.run(["xdotool", "type", "--clearmodifiers", "--delay", "60", name_of(ROW)[:6]])
-            self.desk.key(dialog, "Return")
+            x, y, w, h = (dev(v) for v in OK_BUTTON)
+            self.desk.click(dialog.x + x + w // 2, dialog.y + y + h // 2)
+            self.desk.park_pointer()
             wait_until("the dialog to close", lambda: not prog.others("画像 3の選択"), timeout=20)
             shot = wait_until(f"slot 2 to show {name_of(ROW)}", lambda: self.look_at_slot2(prog, "two.bmp"))
             self.keep(shot, "big-folder")

@@ -207,6 +207,30 @@ TEST_P(FailedSaveTest, KeepsTheOldFileShowsTheReasonAndLeavesTheCanvasInView) {
                                             : before);
 }
 
+// A link named Tessaly.bmp is never written through: the file it points at stays,
+// the message names the link as the reason, the canvas stays in view.
+TEST_F(SaveTest, ALinkNamedTessalyBmpIsNeverWrittenThrough) {
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString precious = elsewhere.filePath("precious.bmp");
+    {
+        QFile file(precious);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("someone else's picture");
+    }
+    ASSERT_EQ(::symlink(precious.toUtf8().constData(), SavedFile().toUtf8().constData()), 0);
+    RunAndStopAfter(6);
+    Save();
+
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "[" + SavedPath() + "]を作成できませんでした。\n同じ名前のシンボリックリンクがあるため保存できません。");
+    EXPECT_EQ(messages[0].style, 16);
+    EXPECT_EQ(Bytes(precious), "someone else's picture");
+    EXPECT_TRUE(QFileInfo(SavedFile()).isSymLink());
+    EXPECT_EQ(Entries(folder().path()), QStringList{"Tessaly.bmp"});
+    EXPECT_TRUE(InCanvasView());
+}
+
 TEST_F(SaveTest, AfterAFailedSaveTheUserCanSaveAgain) {
     Save();
     messages.clear();

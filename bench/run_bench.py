@@ -77,20 +77,12 @@ def startup(build, prefix, runs=11):
              "baseline": round(b, 3), "ratio": round(m / b, 3), "target": 1.5}]
 
 
-def half_the_cores():
-    """The display-rate figures may use half the machine: they run on that half,
-    away from CPU 0 where the one-core figures run."""
-    n = os.cpu_count() or 1
-    if n < 2 or not shutil.which("taskset"):
-        return []
-    return ["taskset", "-c", f"{n - n // 2}-{n - 1}"]
-
-
 def paced_photos(bench, inputs, width, height):
     desk = desktop(width, height)
     try:
         env = dict(desk.env, QT_QPA_PLATFORM="xcb")
-        return run_lines(half_the_cores() + [bench, "paced-photos", inputs], env)
+        # Not pinned: the program itself keeps to half the cores, and the figure checks it.
+        return run_lines([bench, "paced-photos", inputs], env)
     finally:
         desk.close()
 

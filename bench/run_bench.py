@@ -122,7 +122,28 @@ def print_table(rows):
               + ("" if unit_ms else f"   ({unit})"))
 
 
-def machine(one_core):
+def cpu_times():
+    with open("/proc/stat") as stat:
+        rows = [line.split() for line in stat if line.startswith("cpu") and line[3].isdigit()]
+    return {int(row[0][3:]): (int(row[4]) + int(row[5]), sum(int(x) for x in row[1:8])) for row in rows}
+
+
+def idlest_cpu():
+    """The CPU that was idle most over half a second: on a shared machine the one
+    that other one-core runs (which often take CPU 0) are not using."""
+    try:
+        before = cpu_times()
+        time.sleep(0.5)
+        after = cpu_times()
+        allowed = os.sched_getaffinity(0)
+        idle = {c: (after[c][0] - before[c][0]) / max(1, after[c][1] - before[c][1])
+                for c in after if c in before and c in allowed}
+        return max(idle, key=idle.get) if idle else 0
+    except (OSError, ValueError, IndexError):
+        return 0
+
+
+def machine(pinned):
     model = "unknown"
     try:
         with open("/proc/cpuinfo") as info:
@@ -133,7 +154,8 @@ def machine(one_core):
     except OSError:
         pass
     return {"cpu": model, "cores": os.cpu_count(), "load_average_at_start": list(os.getloadavg()),
-            "system": f"{platform.system()} {platform.release()}", "one_core": one_core,
+            "system": f"{platform.system()} {platform.release()}", "one_core": pinned is not None,
+            "pinned_to_cpu": pinned,
             "started": time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime())}
 
 
@@ -145,16 +167,17 @@ def main():
     parser.add_argument("--only", default=",".join(GROUPS))
     args = parser.parse_args()
     groups = args.only.split(",")
-    prefix = ["taskset", "-c", "0"] if args.one_core and shutil.which("taskset") else []
+    cpu = idlest_cpu() if args.one_core else None
+    prefix = ["taskset", "-c", str(cpu)] if args.one_core and shutil.which("taskset") else []
     bench = os.path.join(args.build, "bench", "tessaly-bench")
     inputs = os.path.join(args.build, "bench-inputs")
     work = os.path.join(args.build, "bench-work")
     os.makedirs(work, exist_ok=True)
 
-    box = machine(bool(prefix))
+    box = machine(cpu if prefix else None)
     print(f"Machine: {box['cores']} CPUs ({box['cpu']}), {box['system']}, load average "
           f"{' '.join(f'{x:.2f}' for x in box['load_average_at_start'])}; "
-          f"{'one core (taskset -c 0)' if prefix else 'all cores'}", flush=True)
+          f"{' '.join(['one core:'] + prefix) if prefix else 'all cores'}", flush=True)
     subprocess.run([bench, "make-inputs", inputs], check=True, stdout=subprocess.DEVNULL)
     rows = []
     steps = [

@@ -36,7 +36,9 @@ void vizOdeRodid::Form_Unload(int16_t& Cancel) {
     rt::EndProgram();
 }
 
-void vizOdeRodid::cmdFile_Click() {
+void vizOdeRodid::cmdFile_Click() { ShowSlotView(); }
+
+void vizOdeRodid::ShowSlotView() {
     Picture3().SetVisible(false);
     for (int i = 0; i <= 4; ++i) {
         picZoom(i).SetVisible(true);
@@ -44,20 +46,32 @@ void vizOdeRodid::cmdFile_Click() {
     }
 }
 
+void vizOdeRodid::SetButtonsEnabled(bool enabled) {
+    cmdFile().SetEnabled(enabled);
+    cmdQuit().SetEnabled(enabled);
+    cmdSave().SetEnabled(enabled);
+    cmdTiling().SetEnabled(enabled);
+}
+
+void vizOdeRodid::ShowInSlot(int16_t Index, const rt::Picture& picture) {
+    picSrc(Index).SetPicture(picture);
+    ZoomPic(0.75f, Index);
+}
+
 void vizOdeRodid::cmdQuit_Click() { Unload(); }
 
 void vizOdeRodid::picZoom_MouseDown(int16_t Index, int16_t Button, int16_t Shift, float X, float Y) {
     (void)Shift, (void)X, (void)Y;
-    BringSlotToFront(Index, Button);
+    BringSlotToFrontAndOpenDialogOnRightClick(Index, Button);
 }
 
 void vizOdeRodid::picCol_MouseDown(int16_t Index, int16_t Button, int16_t Shift, float X, float Y) {
     (void)Shift, (void)X, (void)Y;
-    BringSlotToFront(Index, Button);
+    BringSlotToFrontAndOpenDialogOnRightClick(Index, Button);
 }
 
 // Any button brings the slot to the front; the right one also opens the dialog.
-void vizOdeRodid::BringSlotToFront(int16_t Index, int16_t Button) {
+void vizOdeRodid::BringSlotToFrontAndOpenDialogOnRightClick(int16_t Index, int16_t Button) {
     picZoom(Index).ZOrder();
     picCol(Index).ZOrder();
     if (Button != 2) return;

@@ -21,6 +21,9 @@ public:
 
     // Renders slot idx (or all five for -1) from its picture, scaled by sZoom.
     void ZoomPic(float sZoom, const int16_t& idx);
+    // Gives slot Index the picture and renders it at 0.75, as the dialog does for
+    // a preview, for OK and for cancel.
+    void ShowInSlot(int16_t Index, const rt::Picture& picture);
 
     rt::PictureBox& picSrc(int i) { return *picSrc_.at(i); }
     rt::PictureBox& picZoom(int i) { return *picZoom_.at(i); }
@@ -42,7 +45,11 @@ private:
     void cmdQuit_Click();
     void picZoom_MouseDown(int16_t Index, int16_t Button, int16_t Shift, float X, float Y);
     void picCol_MouseDown(int16_t Index, int16_t Button, int16_t Shift, float X, float Y);
-    void BringSlotToFront(int16_t Index, int16_t Button);
+    void BringSlotToFrontAndOpenDialogOnRightClick(int16_t Index, int16_t Button);
+    // The slot view back: the canvas hidden, every preview and blue copy shown.
+    void ShowSlotView();
+    // File, Tiling, Save and Quit all taking clicks, or none of them.
+    void SetButtonsEnabled(bool enabled);
 
     // Opens the image selection dialog for a slot and returns when it is closed.
     void OpenSelImage(int16_t Index);

@@ -23,9 +23,5 @@ void vizOdeRodid::cmdSave_Click() {
     }
     // The path as a person can read it, whatever bytes the folder's name holds.
     rt::rtcMsgBox("[" + rt::DisplayName(path) + "]という名前で作成しました。", rt::vbInformation, rt::App::Title());
-    Picture3().SetVisible(false);
-    for (int i = 0; i <= 4; ++i) {
-        picZoom(i).SetVisible(true);
-        picCol(i).SetVisible(true);
-    }
+    ShowSlotView();
 }

@@ -33,10 +33,7 @@ void vizOdeRodid::TilePic() {
             picZoom(k).SetVisible(false);
             picCol(k).SetVisible(false);
         }
-        cmdFile().SetEnabled(false);
-        cmdQuit().SetEnabled(false);
-        cmdSave().SetEnabled(false);
-        cmdTiling().SetEnabled(false);
+        SetButtonsEnabled(false);
         Picture3().SetPicture(rt::LoadPicture());
         Picture3().SetVisible(true);
         rt::rtcRandomize();
@@ -74,8 +71,5 @@ void vizOdeRodid::TilePasses() {
 
 void vizOdeRodid::Picture3_Click() {
     bStop = true;
-    cmdFile().SetEnabled(true);
-    cmdQuit().SetEnabled(true);
-    cmdSave().SetEnabled(true);
-    cmdTiling().SetEnabled(true);
+    SetButtonsEnabled(true);
 }

@@ -127,8 +127,7 @@ void frmSelImage::cmdOK_Click() {
 void frmSelImage::cmdNG_Click() {
     // A preview still decoding must not cover the old picture afterwards.
     Loader.Cancel();
-    vizOdeRodid_.picSrc(PicIndex).SetPicture(OldPic);
-    vizOdeRodid_.ZoomPic(0.75f, PicIndex);
+    vizOdeRodid_.ShowInSlot(PicIndex, OldPic);
     Unload();
 }
 
@@ -148,7 +147,7 @@ void frmSelImage::PreviewSelectedFile() {
     // 1.
     const std::string path = SelectedPath();
     // 2. and 3. once the picture is decoded, unless another file has been chosen by then.
-    Loader.Request(path, [this](const rt::LoadedPicture& loaded) { PutInSlot(loaded); });
+    Loader.Request(path, [this](const rt::LoadedPicture& loaded) { PutInSlotOrSayWhyNot(loaded); });
 }
 
 bool frmSelImage::LoadSelectedFile() {
@@ -160,10 +159,10 @@ bool frmSelImage::LoadSelectedFile() {
     // The slot shows this very picture already.
     if (loaded->Loaded() && vizOdeRodid_.picSrc(PicIndex).Picture().SameObject(loaded->picture)) return true;
     // 2. and 3.
-    return PutInSlot(*loaded);
+    return PutInSlotOrSayWhyNot(*loaded);
 }
 
-bool frmSelImage::PutInSlot(const rt::LoadedPicture& loaded) {
+bool frmSelImage::PutInSlotOrSayWhyNot(const rt::LoadedPicture& loaded) {
     // The slot keeps its picture when the file cannot be read.
     if (!loaded.Loaded()) {
         // The name as the list shows it, whatever bytes it holds.
@@ -171,7 +170,6 @@ bool frmSelImage::PutInSlot(const rt::LoadedPicture& loaded) {
                       rt::vbCritical, rt::App::Title());
         return false;
     }
-    vizOdeRodid_.picSrc(PicIndex).SetPicture(loaded.picture);
-    vizOdeRodid_.ZoomPic(0.75f, PicIndex);
+    vizOdeRodid_.ShowInSlot(PicIndex, loaded.picture);
     return true;
 }

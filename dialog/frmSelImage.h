@@ -57,7 +57,7 @@ private:
     // read as a picture, and false when the wait was abandoned.
     bool LoadSelectedFile();
     // Puts a loaded picture into the slot and renders it; tells the user why not.
-    bool PutInSlot(const rt::LoadedPicture& loaded);
+    bool PutInSlotOrSayWhyNot(const rt::LoadedPicture& loaded);
 
     // Decodes the chosen pictures off the user-interface thread.
     rt::PictureLoader Loader;

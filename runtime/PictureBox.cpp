@@ -5,10 +5,6 @@
 #include <QPainter>
 #include <cmath>
 
-#include "runtime/PixelBuffer.h"
-#include "runtime/PixelKernels.h"
-#include "runtime/SmoothScale.h"
-#include "runtime/SystemColours.h"
 #include "runtime/Twips.h"
 #include "runtime/TestSeams.h"
 
@@ -29,16 +25,6 @@ int16_t ShiftCode(Qt::KeyboardModifiers modifiers) {
                    (modifiers & Qt::AltModifier ? 4 : 0));
 }
 
-// Raster operations ignore alpha, so clear parts are first laid over a colour.
-QImage Flattened(const QImage& source, QRgb under) {
-    if (!source.hasAlphaChannel()) return source;
-    QImage flat(source.size(), QImage::Format_RGB32);
-    flat.fill(under);
-    QPainter painter(&flat);
-    painter.drawImage(0, 0, source);
-    return flat;
-}
-
 PaintHook& PaintHookSlot() {
     static PaintHook hook;
     return hook;
@@ -55,15 +41,14 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::StrongFocus);
 }
 
-QRgb PictureBox::Background() const { return ResolveColour(backColor_).rgb(); }
+QRgb PictureBox::Background() const { return image_.Background(); }
 
 void PictureBox::SetPicture(const rt::Picture& picture) {
     picture_ = picture;
     if (autoSize_ && !picture.IsEmpty()) Place(QRect(device_.topLeft(), QSize(picture.PixelWidth(), picture.PixelHeight())));
     if (autoRedraw_) {
         // Making the box's own image its picture changes no pixel: share it.
-        const QImage& pixels = picture.Pixels();
-        if (!(pixels.cacheKey() == image_.cacheKey() && pixels.size() == PixelSize())) Redraw();
+        if (!(image_.Holds(picture.Pixels()) && image_.Size() == PixelSize())) Redraw();
     }
     update();
 }
@@ -75,34 +60,21 @@ void PictureBox::SetAutoSize(bool on) {
 
 void PictureBox::SetAutoRedraw(bool on) {
     autoRedraw_ = on;
-    if (on) Redraw(); else image_ = QImage();
+    if (on) Redraw(); else image_.Clear();
     update();
 }
 
 void PictureBox::SetBackColor(uint32_t colour) {
-    backColor_ = colour;
+    image_.SetBackColor(colour);
     if (autoRedraw_) Redraw();
     update();
 }
 
 // The persistent image becomes BackColor covered by the picture; all painted is lost.
-void PictureBox::Redraw() {
-    // A fresh buffer when the old one is shared with a picture: filling it would copy it first.
-    const QSize pixels = PixelSize();
-    if (image_.size() != pixels || !image_.isDetached()) image_ = NewPixelBuffer(pixels.width(), pixels.height());
-    blank_ = true;
-    if (!picture_.IsEmpty()) {
-        Materialize();
-        QPainter painter(&image_);
-        painter.drawImage(0, 0, picture_.Pixels());
-    }
-}
+void PictureBox::Redraw() { image_.Redraw(PixelSize(), picture_); }
 
 rt::Picture PictureBox::Image() const {
-    if (autoRedraw_) {
-        Materialize();
-        return rt::Picture(image_);
-    }
+    if (autoRedraw_) return rt::Picture(image_.Pixels());
     QImage shown(PixelSize(), QImage::Format_RGB32);
     shown.fill(Background());
     QPainter painter(&shown);
@@ -116,71 +88,10 @@ void PictureBox::PaintPicture(const rt::Picture& picture, float x, float y, floa
     const QRect target(ToPixels(x), ToPixelsY(y), ToPixels(width), ToPixelsY(height));
     if (PaintHookSlot()) PaintHookSlot()(*this, picture, target);
     if (picture.IsEmpty()) return;
-    if (image_.isNull() || image_.size() != PixelSize()) Redraw();
+    if (image_.IsNull() || image_.Size() != PixelSize()) Redraw();
     if (target.width() <= 0 || target.height() <= 0) return;
-    const QImage& source = picture.Pixels();
-    if (PaintWhole(source, target, op)) {
-        update(LogicalArea(target));
-        return;
-    }
-    Materialize();
-    const bool scaled = target.size() != source.size();
-    if (op == SRCCOPY && scaled && DrawSmoothScaled(image_, target, source)) {
-        update(LogicalArea(target));
-        return;
-    }
-
-    QPainter painter(&image_);
-    if (op == SRCAND) {
-        // Nearest-pixel scaling keeps the AND exact: no blended colours appear.
-        painter.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
-        painter.drawImage(target, Flattened(source, qRgb(255, 255, 255)));
-    } else {
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, scaled);
-        if (source.hasAlphaChannel()) {
-            painter.fillRect(target, Background());
-        } else {
-            painter.setCompositionMode(QPainter::CompositionMode_Source);
-        }
-        painter.drawImage(target, source);
-    }
-    painter.end();
+    image_.Paint(picture, target, op);
     update(LogicalArea(target));
-}
-
-void PictureBox::Materialize() const {
-    if (!blank_) return;
-    blank_ = false;
-    image_.fill(Background());
-}
-
-// Two paints in one pass over memory: an opaque picture shrunk to exactly three
-// quarters, and an unscaled AND over a blank image. False leaves the paint to
-// QPainter.
-bool PictureBox::PaintWhole(const QImage& source, const QRect& target, RasterOp op) {
-    if (source.format() != QImage::Format_RGB32 || !image_.rect().contains(target)) return false;
-    const bool whole = target == image_.rect();
-    const bool shrink = op == SRCCOPY && source.width() % 4 == 0 && source.height() % 4 == 0 &&
-                        target.width() * 4 == source.width() * 3 && target.height() * 4 == source.height() * 3;
-    const bool andOverBlank = op == SRCAND && blank_ && whole && target.size() == source.size();
-    if (!shrink && !andOverBlank) return false;
-    const QRgb background = Background();
-    if (!image_.isDetached()) {
-        // Shared with a picture: a paint over all of it needs no copy of the old pixels.
-        if (!whole) return false;
-        image_ = NewPixelBuffer(image_.width(), image_.height());
-    }
-    if (!whole) Materialize();
-    blank_ = false;
-    const qsizetype bytesPerLine = image_.bytesPerLine();
-    uint8_t* at = image_.bits() + target.y() * bytesPerLine + target.x() * 4;
-    if (shrink)
-        ShrinkToThreeQuarters(source.constBits(), size_t(source.bytesPerLine()), source.width(), source.height(), at,
-                              size_t(bytesPerLine));
-    else
-        AndWithColour(source.constBits(), size_t(source.bytesPerLine()), background, target.width(), target.height(),
-                      at, size_t(bytesPerLine));
-    return true;
 }
 
 float PictureBox::Left() const { return ToTwips(device_.x()); }
@@ -205,18 +116,7 @@ void PictureBox::ResizePixels(int width, int height) {
     width = std::max(width, 0);
     height = std::max(height, 0);
     if (QSize(width, height) == PixelSize()) return;
-    if (autoRedraw_ && blank_) {
-        image_ = NewPixelBuffer(width, height);
-    } else if (autoRedraw_) {
-        QImage grown = NewPixelBuffer(width, height);
-        grown.fill(Background());
-        if (!image_.isNull()) {
-            QPainter painter(&grown);
-            painter.setCompositionMode(QPainter::CompositionMode_Source);
-            painter.drawImage(0, 0, image_);
-        }
-        image_ = grown;
-    }
+    if (autoRedraw_) image_.Resize(QSize(width, height));
     Place(QRect(device_.topLeft(), QSize(width, height)));
     update();
 }
@@ -257,10 +157,9 @@ void PictureBox::paintEvent(QPaintEvent* event) {
         QRectF(PixelAt(event->rect().topLeft()), PixelAt(event->rect().bottomRight() + QPoint(1, 1)))
             .toAlignedRect()
             .intersected(PixelRect());
-    if (autoRedraw_ && !image_.isNull()) {
-        Materialize();
+    if (autoRedraw_ && !image_.IsNull()) {
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(dirty.topLeft(), image_, dirty);
+        painter.drawImage(dirty.topLeft(), image_.Pixels(), dirty);
         return;
     }
     painter.fillRect(dirty, Background());

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "runtime/PersistentImage.h"
 #include "runtime/Picture.h"
 #include "runtime/RasterOp.h"
 
@@ -37,7 +38,7 @@ public:
     // The persistent image as a picture (what is shown, for a box without one).
     rt::Picture Image() const;
 
-    uint32_t BackColor() const { return backColor_; }
+    uint32_t BackColor() const { return image_.BackColor(); }
     void SetBackColor(uint32_t colour);
 
     // Paints the whole picture stretched into the rectangle (twips), clipped to
@@ -67,11 +68,8 @@ public:
     // The box's place in its parent's client area, in device pixels.
     const QRect& DeviceGeometry() const { return device_; }
 
-    // The persistent image itself, for tests and the screen copy.
-    const QImage& PersistentImage() const {
-        Materialize();
-        return image_;
-    }
+    // The persistent image's pixels, for tests and the screen copy.
+    const QImage& PersistentImage() const { return image_.Pixels(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -91,16 +89,9 @@ private:
     QRgb Background() const;
 
     rt::Picture picture_;
-    // Fills a blank persistent image; until then its pixels are not yet written.
-    void Materialize() const;
-    bool PaintWhole(const QImage& source, const QRect& target, RasterOp op);
 
     QRect device_;          // the box's place in device pixels
-    mutable QImage image_;  // the persistent image while AutoRedraw is on
-    // The persistent image is all BackColor, not yet filled: a paint covering it
-    // all skips the fill, and resizing it copies nothing.
-    mutable bool blank_ = false;
-    uint32_t backColor_ = 0x80000005;
+    rt::PersistentImage image_;  // kept while AutoRedraw is on
     bool autoSize_ = false;
     bool autoRedraw_ = false;
     bool pressed_ = false;

@@ -13,10 +13,6 @@ class CommandButton : public Control<QPushButton> {
 public:
     explicit CommandButton(QWidget* parent);
 
-    // The control's name in its form's design, "picZoom(2)" for instance.
-    std::string Name() const { return objectName().toStdString(); }
-    void SetName(const std::string& name) { setObjectName(QString::fromStdString(name)); }
-
     std::string Caption() const;
     void SetCaption(const std::string& caption);
 

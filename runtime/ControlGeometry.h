@@ -2,15 +2,26 @@
 // A control placed in its form's client area in twips. Its place is kept in
 // whole device pixels; the widget takes the logical rectangle nearest to it.
 #include <QWidget>
+#include <string>
 
 #include "runtime/Twips.h"
 
 namespace rt {
 
+// Every control has a name in its form's design, "picZoom(2)" for instance.
 template <class Widget>
-class Control : public Widget {
+class Named : public Widget {
 public:
     using Widget::Widget;
+
+    std::string Name() const { return this->objectName().toStdString(); }
+    void SetName(const std::string& name) { this->setObjectName(QString::fromStdString(name)); }
+};
+
+template <class Widget>
+class Control : public Named<Widget> {
+public:
+    using Named<Widget>::Named;
 
     void Move(float left, float top, float width, float height) {
         const int x = ToPixels(left), y = ToPixelsY(top);

@@ -34,7 +34,7 @@ PaintHook& PaintHookSlot() {
 
 void SetPaintHookForTests(PaintHook hook) { PaintHookSlot() = std::move(hook); }
 
-PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
+PictureBox::PictureBox(QWidget* parent) : Named<QWidget>(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     // Like any control, a picture box takes the focus by Tab and by a click.

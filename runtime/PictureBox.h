@@ -11,20 +11,17 @@
 #include <functional>
 #include <string>
 
+#include "runtime/ControlGeometry.h"
 #include "runtime/PersistentImage.h"
 #include "runtime/Picture.h"
 #include "runtime/RasterOp.h"
 
 namespace rt {
 
-class PictureBox : public QWidget {
+class PictureBox : public Named<QWidget> {
     Q_OBJECT
 public:
     explicit PictureBox(QWidget* parent);
-
-    // The control's name in its form's design, "picZoom(2)" for instance.
-    std::string Name() const { return objectName().toStdString(); }
-    void SetName(const std::string& name) { setObjectName(QString::fromStdString(name)); }
 
     // The picture shown. With AutoSize the box takes the picture's size; with
     // AutoRedraw the persistent image becomes BackColor covered by the picture.

@@ -1,10 +1,6 @@
 #include "app/Program.h"
 
-#include <QtGlobal>
-
-// Outside any namespace, as the resource initialiser is declared there. A static
-// library's resources are not registered on their own.
-static void RegisterAssets() { Q_INIT_RESOURCE(assets); }
+#include "assets/Assets.h"
 
 const rt::App::Program& TessalyDudez() {
     static const rt::App::Program program{

@@ -1,0 +1,5 @@
+#include "assets/Assets.h"
+
+#include <QtGlobal>
+
+void RegisterAssets() { Q_INIT_RESOURCE(assets); }

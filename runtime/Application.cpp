@@ -64,7 +64,8 @@ void ReleaseHeld() {
 
 }  // namespace
 
-std::string Usage() {
+// The usage --help prints, in Japanese and English.
+static std::string Usage() {
     const std::string exe = App::ExeName();
     return "使い方: " + exe + " [--help | --version]\n" +
            "Usage: " + exe + " [--help | --version]\n" +

@@ -16,7 +16,4 @@ namespace rt {
 // The program is introduced to the run time first (App::Introduce).
 int RunProgram(int argc, char** argv, const App::Program& program, const std::function<void()>& start);
 
-// The usage --help prints, in Japanese and English.
-std::string Usage();
-
 }  // namespace rt

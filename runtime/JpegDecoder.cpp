@@ -329,26 +329,6 @@ bool& FreshPixelsMarked() {
 
 }  // namespace
 
-int JpegOrientation(const unsigned char* data, size_t size) {
-    size_t at = 2;  // after the start marker
-    while (at + 4 <= size) {
-        if (data[at] != 0xFF) return 1;
-        const unsigned char marker = data[at + 1];
-        if (marker == 0xFF) {  // fill byte
-            ++at;
-            continue;
-        }
-        if (marker == 0xDA || marker == 0xD9) return 1;  // the pixels begin: no tag came first
-        const size_t length = size_t(data[at + 2]) << 8 | data[at + 3];
-        if (length < 2 || at + 2 + length > size) return 1;
-        if (marker == 0xE1 && length >= 8 && std::memcmp(data + at + 4, "Exif\0\0", 6) == 0) {
-            if (const int orientation = TiffOrientation(data + at + 10, length - 8)) return orientation;
-        }
-        at += 2 + length;
-    }
-    return 1;
-}
-
 void SetFreshPixelsMarkedForTests(bool marked) { FreshPixelsMarked() = marked; }
 
 JpegDecoding DecodeJpeg(QIODevice& file, const JpegLimits& limits) {

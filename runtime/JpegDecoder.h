@@ -41,7 +41,4 @@ JpegDecoding DecodeJpeg(QIODevice& file, const JpegLimits& limits);
 // As TurboJPEG's TJFLAG_LIMITSCANS: more scans than this is no photo.
 constexpr int kMaxJpegScans = 500;
 
-// The EXIF orientation (1 to 8) of JPEG data, 1 when it has none.
-int JpegOrientation(const unsigned char* data, size_t size);
-
 }  // namespace rt

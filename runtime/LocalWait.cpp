@@ -45,7 +45,6 @@ void LocalWait::Done() {
     if (loop_) loop_->quit();
 }
 
-bool LocalWait::Running() { return Depth() > 0; }
 
 void DeleteLater(QObject* object) {
     if (!object) return;

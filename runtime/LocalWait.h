@@ -17,9 +17,6 @@ public:
     void Run();
     void Done();
 
-    // True while any wait runs.
-    static bool Running();
-
 private:
     QEventLoop* loop_ = nullptr;
     bool done_ = false;

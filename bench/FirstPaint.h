@@ -18,6 +18,8 @@ public:
         if (!seen_ && event->type() == QEvent::Paint && watched->isWidgetType() &&
             static_cast<QWidget*>(watched)->isWindow()) {
             seen_ = true;
+            const QSize size = static_cast<QWidget*>(watched)->size();
+            std::fprintf(stderr, "first paint of a %d x %d window\n", size.width(), size.height());
             QTimer::singleShot(0, [] {
                 timespec now{};
                 clock_gettime(CLOCK_MONOTONIC, &now);

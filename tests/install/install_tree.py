@@ -191,11 +191,20 @@ def case_deb(build, app_id, version, work):
 
 
 def case_program_only(build, app_id, version, work, source):
-    """BUILD_TESTING off: configured without GoogleTest or Python, only the program is built."""
+    """BUILD_TESTING off: configured without GoogleTest, Python or TurboJPEG (the benchmarks'),
+    only the program is built."""
     folder = os.path.join(work, "build")
+    # pkg-config finds libjpeg and nothing else.
+    pc = os.path.join(work, "pkgconfig")
+    os.mkdir(pc)
+    libjpeg = subprocess.run(["pkg-config", "--variable=pcfiledir", "libjpeg"], check=True, capture_output=True,
+                             timeout=30).stdout.decode().strip()
+    shutil.copy(os.path.join(libjpeg, "libjpeg.pc"), pc)
+    env = {k: v for k, v in os.environ.items() if k != "PKG_CONFIG_PATH"}
+    env["PKG_CONFIG_LIBDIR"] = pc
     r = subprocess.run(["cmake", "-S", source, "-B", folder, "-G", "Ninja", "-DBUILD_TESTING=OFF",
                         "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON", "-DCMAKE_DISABLE_FIND_PACKAGE_Python3=ON"],
-                       capture_output=True, timeout=120)
+                       capture_output=True, timeout=120, env=env)
     if r.returncode != 0:
         fail(f"configuring without the tests failed: {r.stdout.decode(errors='replace')[-1500:]}"
              f"{r.stderr.decode(errors='replace')[-1500:]}")

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QBuffer>
 #include <QTest>
 #include <climits>
 #include <ostream>
@@ -12,20 +11,13 @@
 #include "DialogFixture.h"
 #include "runtime/App.h"
 #include "support/ByteNames.h"
+#include "support/PictureBytes.h"
 #include "support/TestPictures.h"
 
 namespace dialogtest {
 namespace {
 
 using Strings = std::vector<std::string>;
-
-QByteArray BitmapBytes(int width, int height) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(testpics::Gradient(width, height).save(&buffer, "BMP"));
-    return bytes;
-}
 
 // A folder past PATH_MAX under base: parts of 200 bytes, each with a stray byte.
 std::string Deep(const std::string& base) {
@@ -62,7 +54,7 @@ TEST_P(NamesTest, ListedReadablyEnteredPreviewedAndLoadedByTheirBytes) {
     ASSERT_EQ(::mkdirat(startFd, c.folder.c_str(), 0755), 0);
     const int folderFd = ::openat(startFd, c.folder.c_str(), O_PATH | O_DIRECTORY);
     ASSERT_GE(folderFd, 0);
-    ASSERT_TRUE(testfiles::WriteAt(folderFd, c.file, BitmapBytes(30, 10).toStdString()));
+    ASSERT_TRUE(testfiles::WriteAt(folderFd, c.file, testpics::Encoded(testpics::Gradient(30, 10), "BMP").toStdString()));
     ASSERT_TRUE(testfiles::WriteAt(folderFd, "notes.txt", "not a picture"));
     ::close(folderFd);
     ::close(startFd);

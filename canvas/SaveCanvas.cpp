@@ -18,10 +18,10 @@ void vizOdeRodid::cmdSave_Click() {
         rt::SavePicture(Picture3().Picture(), path);
     } catch (const rt::RuntimeError& error) {
         // The old file is still whole; the canvas stays in view so the user can try again.
-        rt::rtcMsgBox("[" + rt::DisplayName(path) + "]を作成できませんでした。\n" + error.what(), rt::vbCritical, rt::App::Title());
+        rt::rtcMsgBox(std::string("[") + rt::DisplayName(path) + "]を作成できませんでした。\n" + error.what(), rt::vbCritical, rt::App::Title());
         return;
     }
     // The path as a person can read it, whatever bytes the folder's name holds.
-    rt::rtcMsgBox("[" + rt::DisplayName(path) + "]という名前で作成しました。", rt::vbInformation, rt::App::Title());
+    rt::rtcMsgBox(std::string("[") + rt::DisplayName(path) + "]という名前で作成しました。", rt::vbInformation, rt::App::Title());
     ShowSlotView();
 }

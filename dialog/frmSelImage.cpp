@@ -166,8 +166,10 @@ bool frmSelImage::PutInSlotOrSayWhyNot(const rt::LoadedPicture& loaded) {
     // The slot keeps its picture when the file cannot be read.
     if (!loaded.Loaded()) {
         // The name as the list shows it, whatever bytes it holds.
-        rt::rtcMsgBox("[" + rt::DisplayName(loaded.path) + "]を画像として読み込めませんでした。\n" + loaded.failure,
-                      rt::vbCritical, rt::App::Title());
+        std::string text = "[";
+        text += rt::DisplayName(loaded.path);
+        text += "]を画像として読み込めませんでした。\n" + loaded.failure;
+        rt::rtcMsgBox(text, rt::vbCritical, rt::App::Title());
         return false;
     }
     vizOdeRodid_.ShowInSlot(PicIndex, loaded.picture);

@@ -52,7 +52,7 @@ void DirListBox::Show(const std::string& folder, bool orChainOnly) {
     if (!ReadFolder(folder, entries)) {
         const int error = errno;
         if (!orChainOnly)
-            throw RuntimeError("[" + DisplayName(folder) + "]を開けませんでした。\n" + ReasonForError(error));
+            throw RuntimeError(std::string("[") + DisplayName(folder) + "]を開けませんでした。\n" + ReasonForError(error));
         entries.clear();
     }
     std::vector<std::string> subfolders;

@@ -223,7 +223,7 @@ TEST_F(SaveTest, ALinkNamedTessalyBmpIsNeverWrittenThrough) {
     Save();
 
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, "[" + SavedPath() + "]を作成できませんでした。\n同じ名前のシンボリックリンクがあるため保存できません。");
+    EXPECT_EQ(messages[0].text, std::string("[") + SavedPath() + "]を作成できませんでした。\n同じ名前のシンボリックリンクがあるため保存できません。");
     EXPECT_EQ(messages[0].style, 16);
     EXPECT_EQ(Bytes(precious), "someone else's picture");
     EXPECT_TRUE(QFileInfo(SavedFile()).isSymLink());

@@ -115,6 +115,8 @@ const Sample kSamples[] = {
 };
 
 constexpr int kOpenings = 10;
+// OK, the close box and cancel have each ended an opening by then.
+constexpr int kWarmUpOpenings = 4;
 constexpr int kLoadsPerOpening = 50;
 
 TEST_F(SoakTest, PreviewingHundredsOfPicturesIntoASlotKeepsMemoryFlat) {
@@ -164,10 +166,13 @@ TEST_F(SoakTest, PreviewingHundredsOfPicturesIntoASlotKeepsMemoryFlat) {
         }, opening % 2 ? Box::Preview : Box::BlueCopy);
         const rt::Picture kept = window->picSrc(slot).Picture();
         ASSERT_EQ(QSize(kept.PixelWidth(), kept.PixelHeight()), lastLoaded);
-        if (opening == 1) first = Held();
+        // The first openings warm up what each way out uses once (the second
+        // decoding thread, the message and cursor paths): measure from the
+        // opening after all three ways out have run.
+        if (opening == kWarmUpOpenings) first = Held();
     }
     EXPECT_EQ(loads, kOpenings * kLoadsPerOpening);
-    ExpectFlat("after the first 50 loads vs after all", first, Held());
+    ExpectFlat("after the warm-up openings vs after all", first, Held());
     EXPECT_TRUE(messages.empty());
 }
 

@@ -18,23 +18,48 @@ public:
     void SetName(const std::string& name) { this->setObjectName(QString::fromStdString(name)); }
 };
 
-template <class Widget>
+// How a rectangle in twips becomes whole device pixels.
+enum class PixelRounding {
+    // Each edge goes to its nearest pixel, so controls that meet in twips meet on screen.
+    Edges,
+    // The corner and the size each go to their nearest pixel, so a box's size
+    // in pixels does not depend on where it stands.
+    Size,
+};
+
+inline QRect ToDevice(float left, float top, float width, float height, PixelRounding rounding) {
+    const int x = ToPixels(left), y = ToPixelsY(top);
+    if (rounding == PixelRounding::Size) return QRect(x, y, ToPixels(width), ToPixelsY(height));
+    return QRect(x, y, ToPixels(left + width) - x, ToPixelsY(top + height) - y);
+}
+
+template <class Widget, PixelRounding Rounding = PixelRounding::Edges>
 class Control : public Named<Widget> {
 public:
     using Named<Widget>::Named;
 
-    void Move(float left, float top, float width, float height) {
-        const int x = ToPixels(left), y = ToPixelsY(top);
-        device_ = QRect(x, y, ToPixels(left + width) - x, ToPixelsY(top + height) - y);
-        placed_ = NearestLogical(device_);
-        this->setGeometry(placed_);
-    }
+    void Move(float left, float top, float width, float height) { Place(ToDevice(left, top, width, height, Rounding)); }
+    void Move(float left, float top) { Place(QRect(QPoint(ToPixels(left), ToPixelsY(top)), Device().size())); }
+    void SetWidth(float twips) { Place(QRect(Device().topLeft(), QSize(ToPixels(twips), Device().height()))); }
+    void SetHeight(float twips) { Place(QRect(Device().topLeft(), QSize(Device().width(), ToPixelsY(twips)))); }
+
     float Left() const { return ToTwips(Device().x()); }
     float Top() const { return ToTwipsY(Device().y()); }
     float Width() const { return ToTwips(Device().width()); }
     float Height() const { return ToTwipsY(Device().height()); }
 
-private:
+protected:
+    // Puts the control on the device rectangle.
+    virtual void Place(const QRect& device) {
+        Placed(device, NearestLogical(device));
+        this->setGeometry(placed_);
+    }
+    // Notes the device rectangle and the logical one the widget takes for it.
+    void Placed(const QRect& device, const QRect& logical) {
+        device_ = device;
+        placed_ = logical;
+    }
+
     // Where Move put it, unless the widget has been placed otherwise since.
     QRect Device() const {
         if (this->geometry() == placed_) return device_;
@@ -43,6 +68,8 @@ private:
         return QRect(int(g.x() * ratio + 0.5), int(g.y() * ratio + 0.5), int(g.width() * ratio + 0.5),
                      int(g.height() * ratio + 0.5));
     }
+
+private:
     QRect device_;
     QRect placed_;
 };

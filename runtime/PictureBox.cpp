@@ -34,7 +34,9 @@ PaintHook& PaintHookSlot() {
 
 void SetPaintHookForTests(PaintHook hook) { PaintHookSlot() = std::move(hook); }
 
-PictureBox::PictureBox(QWidget* parent) : Named<QWidget>(parent) {
+PictureBox::PictureBox(QWidget* parent) : Control(parent) {
+    // Until it is moved the box has no size, wherever its widget stands.
+    Placed(QRect(), geometry());
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     // Like any control, a picture box takes the focus by Tab and by a click.
@@ -45,7 +47,7 @@ QRgb PictureBox::Background() const { return image_.Background(); }
 
 void PictureBox::SetPicture(const rt::Picture& picture) {
     picture_ = picture;
-    if (autoSize_ && !picture.IsEmpty()) Place(QRect(device_.topLeft(), QSize(picture.PixelWidth(), picture.PixelHeight())));
+    if (autoSize_ && !picture.IsEmpty()) Cover(QRect(Device().topLeft(), QSize(picture.PixelWidth(), picture.PixelHeight())));
     if (autoRedraw_) {
         // Making the box's own image its picture changes no pixel: share it.
         if (!(image_.Holds(picture.Pixels()) && image_.Size() == PixelSize())) Redraw();
@@ -55,7 +57,7 @@ void PictureBox::SetPicture(const rt::Picture& picture) {
 
 void PictureBox::SetAutoSize(bool on) {
     autoSize_ = on;
-    if (on && !picture_.IsEmpty()) Place(QRect(device_.topLeft(), QSize(picture_.PixelWidth(), picture_.PixelHeight())));
+    if (on && !picture_.IsEmpty()) Cover(QRect(Device().topLeft(), QSize(picture_.PixelWidth(), picture_.PixelHeight())));
 }
 
 void PictureBox::SetAutoRedraw(bool on) {
@@ -94,21 +96,9 @@ void PictureBox::PaintPicture(const rt::Picture& picture, float x, float y, floa
     update(LogicalArea(target));
 }
 
-float PictureBox::Left() const { return ToTwips(device_.x()); }
-float PictureBox::Top() const { return ToTwipsY(device_.y()); }
-float PictureBox::Width() const { return ToTwips(device_.width()); }
-float PictureBox::Height() const { return ToTwipsY(device_.height()); }
-
-void PictureBox::SetWidth(float twips) { ResizePixels(ToPixels(twips), device_.height()); }
-void PictureBox::SetHeight(float twips) { ResizePixels(device_.width(), ToPixelsY(twips)); }
-
-void PictureBox::Move(float left, float top) {
-    Place(QRect(QPoint(ToPixels(left), ToPixelsY(top)), device_.size()));
-}
-
-void PictureBox::Move(float left, float top, float width, float height) {
-    Move(left, top);
-    ResizePixels(ToPixels(width), ToPixelsY(height));
+void PictureBox::Place(const QRect& device) {
+    Cover(QRect(device.topLeft(), PixelSize()));
+    ResizePixels(device.width(), device.height());
 }
 
 // Growing fills the new area with BackColor; what was painted stays.
@@ -117,15 +107,15 @@ void PictureBox::ResizePixels(int width, int height) {
     height = std::max(height, 0);
     if (QSize(width, height) == PixelSize()) return;
     if (autoRedraw_) image_.Resize(QSize(width, height));
-    Place(QRect(device_.topLeft(), QSize(width, height)));
+    Cover(QRect(Device().topLeft(), QSize(width, height)));
     update();
 }
 
 // The widget covers the device rectangle with whole logical pixels. Where they
 // reach past it, the box paints nothing and lets what lies below show through.
-void PictureBox::Place(const QRect& device) {
-    device_ = device;
+void PictureBox::Cover(const QRect& device) {
     const QRect logical = CoveringLogical(device);
+    Placed(device, logical);
     const double ratio = DevicePixelRatio();
     const bool exact = logical.x() * ratio == device.x() && logical.y() * ratio == device.y() &&
                        logical.width() * ratio == device.width() && logical.height() * ratio == device.height();
@@ -137,12 +127,12 @@ void PictureBox::Place(const QRect& device) {
 QRect PictureBox::LogicalArea(const QRect& pixels) const {
     const QRect part = pixels.intersected(PixelRect());
     if (part.isEmpty()) return QRect();
-    return CoveringLogical(part.translated(device_.topLeft())).translated(-pos());
+    return CoveringLogical(part.translated(Device().topLeft())).translated(-pos());
 }
 
 QPointF PictureBox::PixelAt(const QPointF& logical) const {
     const double ratio = DevicePixelRatio();
-    return (logical + QPointF(pos())) * ratio - QPointF(device_.topLeft());
+    return (logical + QPointF(pos())) * ratio - QPointF(Device().topLeft());
 }
 
 void PictureBox::paintEvent(QPaintEvent* event) {

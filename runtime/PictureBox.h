@@ -18,7 +18,7 @@
 
 namespace rt {
 
-class PictureBox : public Named<QWidget> {
+class PictureBox : public Control<QWidget, PixelRounding::Size> {
     Q_OBJECT
 public:
     explicit PictureBox(QWidget* parent);
@@ -42,15 +42,6 @@ public:
     // the box. SRCAND is an exact bitwise AND of each pixel.
     void PaintPicture(const rt::Picture& picture, float x, float y, float width, float height, RasterOp op);
 
-    float Left() const;
-    float Top() const;
-    float Width() const;
-    float Height() const;
-    void SetWidth(float twips);
-    void SetHeight(float twips);
-    void Move(float left, float top);
-    void Move(float left, float top, float width, float height);
-
     bool Visible() const { return !isHidden(); }
     void SetVisible(bool visible) { QWidget::setVisible(visible); }
 
@@ -62,22 +53,21 @@ public:
     // A button pressed and released over the box.
     std::function<void()> onClick;
 
-    // The box's place in its parent's client area, in device pixels.
-    const QRect& DeviceGeometry() const { return device_; }
-
     // The persistent image's pixels, for tests and the screen copy.
     const QImage& PersistentImage() const { return image_.Pixels(); }
 
 protected:
+    // A new place: the widget covers it and, with AutoRedraw, the image takes its size.
+    void Place(const QRect& device) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void ResizePixels(int width, int height);
-    void Place(const QRect& device);
-    QSize PixelSize() const { return device_.size(); }
-    QRect PixelRect() const { return QRect(QPoint(), device_.size()); }
+    void Cover(const QRect& device);
+    QSize PixelSize() const { return Device().size(); }
+    QRect PixelRect() const { return QRect(QPoint(), PixelSize()); }
     // A part of the persistent image as the widget's logical area covering it.
     QRect LogicalArea(const QRect& pixels) const;
     // The point of the persistent image under a logical point of the widget.
@@ -87,7 +77,6 @@ private:
 
     rt::Picture picture_;
 
-    QRect device_;          // the box's place in device pixels
     rt::PersistentImage image_;  // kept while AutoRedraw is on
     bool autoSize_ = false;
     bool autoRedraw_ = false;

@@ -60,7 +60,7 @@ std::string ControlName(Kind kind, int index) {
 }  // namespace
 
 void vizOdeRodid::CreateControls() {
-    std::map<int, QWidget*> byTabIndex;
+    std::map<int, rt::TabStop> byTabIndex;
     // Qt stacks a later child above an earlier one, so the bottom one comes first.
     for (auto it = std::rbegin(kDesign); it != std::rend(kDesign); ++it) {
         const ControlDesign& d = *it;
@@ -72,7 +72,7 @@ void vizOdeRodid::CreateControls() {
             button->Move(d.left, d.top, d.width, d.height);
             rt::CommandButton** slot[] = {&cmdFile_, &cmdTiling_, &cmdSave_, &cmdQuit_};
             *slot[d.index] = button;
-            byTabIndex[d.tabIndex] = button;
+            byTabIndex.insert_or_assign(d.tabIndex, button);
             continue;
         }
         auto* box = new rt::PictureBox(this);
@@ -88,10 +88,10 @@ void vizOdeRodid::CreateControls() {
         default: Picture3_ = box; break;
         }
         box->SetName(ControlName(d.kind, d.index));
-        byTabIndex[d.tabIndex] = box;
+        byTabIndex.insert_or_assign(d.tabIndex, box);
     }
 
-    std::vector<QWidget*> tabOrder;
+    std::vector<rt::TabStop> tabOrder;
     for (const auto& [index, control] : byTabIndex) tabOrder.push_back(control);
     SetTabOrder(tabOrder);
 

@@ -48,6 +48,7 @@
 #include "runtime/SystemColours.h"
 #include "runtime/Twips.h"
 #include "runtime/TestSeams.h"
+#include "runtime/QtWidget.h"
 
 namespace bench {
 void HeldKey(const std::string& inputs);  // HeldKey.cpp
@@ -272,10 +273,10 @@ void Tiling(const std::string& dir, int width, int height) {
             rt::SetRandomSeedForTests(seed);
             painted = 0;
             const double t0 = NowMs();
-            w.cmdTiling().click();
+            rt::WidgetOf(w.cmdTiling()).click();
             const double t1 = NowMs();
             if (painted != kPictures) std::fprintf(stderr, "painted %d pictures\n", painted);
-            Click(w.Picture3());  // enables the buttons again
+            Click(rt::WidgetOf(w.Picture3()));  // enables the buttons again
             Settle();
             const double base = BarePaintsMs(w, canvas, screen, seed, screenW, screenH);
             if (r < 0) continue;
@@ -304,13 +305,13 @@ void Paced(int width, int height) {
     int painted = 0;
     // The click arrives with the last picture of pass 60, which then ends the run.
     rt::SetDoEventsHookForTests([&] {
-        if (++painted == kPaced) Click(w.Picture3());
+        if (++painted == kPaced) Click(rt::WidgetOf(w.Picture3()));
     });
     std::vector<double> fractions;
     for (int r = 0; r < 3; ++r) {
         painted = 0;
         const double cpu0 = CpuSeconds(), t0 = NowMs();
-        w.cmdTiling().click();
+        rt::WidgetOf(w.cmdTiling()).click();
         const double cpu1 = CpuSeconds(), t1 = NowMs();
         fractions.push_back((cpu1 - cpu0) * 1000 / (t1 - t0));
         Settle();
@@ -352,10 +353,10 @@ void PacedPhotos(const std::string& dir) {
         paintStart = -1;
     };
     rt::SetDoEventsHookForTests([&] {
-        if (++pumped == kPaced) Click(w.Picture3());
+        if (++pumped == kPaced) Click(rt::WidgetOf(w.Picture3()));
     });
     const double cpu0 = CpuSeconds(), t0 = NowMs();
-    w.cmdTiling().click();
+    rt::WidgetOf(w.cmdTiling()).click();
     Settle();  // the last picture reaches the screen
     const double cpu1 = CpuSeconds(), t1 = NowMs();
     rt::SetDoEventsHookForTests(nullptr);
@@ -448,7 +449,7 @@ void FileList(const std::string& dir) {
     QWidget window;
     window.resize(600, 400);
     rt::FileListBox list(&window);
-    list.setGeometry(10, 10, 300, 300);
+    rt::WidgetOf(list).setGeometry(10, 10, 300, 300);
     list.SetPattern(kPattern);
     window.show();
     Settle();

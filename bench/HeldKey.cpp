@@ -22,6 +22,7 @@
 #include "runtime/PictureFiles.h"
 #include "runtime/PictureLoader.h"
 #include "runtime/TestSeams.h"
+#include "runtime/QtWidget.h"
 
 namespace bench {
 namespace {
@@ -108,7 +109,7 @@ void HeldKey(const std::string& inputs) {
             int sent = 0;
             QObject::connect(&repeat, &QTimer::timeout, [&] {
                 lastPress = NowMs();
-                PressDown(list);
+                PressDown(rt::WidgetOf(list));
                 if (++sent < kPhotos) return;
                 repeat.stop();
                 presses.quit();
@@ -145,7 +146,7 @@ void HeldKey(const std::string& inputs) {
             std::fprintf(stderr, "held key round %d: %.1f ms after the last press, %d decodes; one preview %.1f ms\n",
                          r + 1, shown - lastPress, decodes, t1 - t0);
         });
-        RightClick(w.picZoom(slot));
+        RightClick(rt::WidgetOf(w.picZoom(slot)));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     rt::SetDecodeHookForTests(nullptr);

@@ -5,7 +5,7 @@
 namespace rt {
 
 CheckBox::CheckBox(QWidget* parent) : Control<QCheckBox>(parent) {
-    connect(this, &QCheckBox::toggled, this, &CheckBox::Changed);
+    connect(QtWidget(), &QCheckBox::toggled, QtWidget(), [this](bool checked) { Changed(checked); });
 }
 
 // The user's clicks and assignments both arrive here, synchronously.

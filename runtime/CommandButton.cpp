@@ -6,7 +6,7 @@ namespace rt {
 
 CommandButton::CommandButton(QWidget* parent) : Control<QPushButton>(parent) {
     setAutoDefault(false);
-    connect(this, &QPushButton::clicked, this, [this] {
+    connect(QtWidget(), &QPushButton::clicked, QtWidget(), [this] {
         if (onClick) onClick();
     });
 }

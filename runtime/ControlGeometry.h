@@ -8,14 +8,50 @@
 
 namespace rt {
 
-// Every control has a name in its form's design, "picZoom(2)" for instance.
+class Form;
 template <class Widget>
-class Named : public Widget {
+class Named;
+template <class Widget>
+Widget& WidgetOf(Named<Widget>& control);
+template <class Widget>
+const Widget& WidgetOf(const Named<Widget>& control);
+template <class C>
+C* ControlOf(QObject* object);
+
+// A control as one stop of its form's tab order.
+class TabStop {
+public:
+    template <class Widget>
+    TabStop(Named<Widget>* control) : widget_(control->QtWidget()) {}
+
+private:
+    friend class Form;
+    QWidget* widget_;
+};
+
+// Every control has a name in its form's design, "picZoom(2)" for instance.
+// Its Qt widget is the run time's own: the program sees the control only.
+template <class Widget>
+class Named : protected Widget {
 public:
     using Widget::Widget;
+    using QtType = Widget;
 
     std::string Name() const { return this->objectName().toStdString(); }
     void SetName(const std::string& name) { this->setObjectName(QString::fromStdString(name)); }
+
+protected:
+    Widget* QtWidget() { return this; }
+    const Widget* QtWidget() const { return this; }
+
+private:
+    friend class TabStop;
+    template <class W>
+    friend W& WidgetOf(Named<W>& control);
+    template <class W>
+    friend const W& WidgetOf(const Named<W>& control);
+    template <class C>
+    friend C* ControlOf(QObject* object);
 };
 
 // How a rectangle in twips becomes whole device pixels.

@@ -31,7 +31,7 @@ DirListBox::DirListBox(QWidget* parent) : Control<QListWidget>(parent) {
     } catch (const RuntimeError&) {
         Show("/", true);
     }
-    connect(this, &QListWidget::itemDoubleClicked, this, &DirListBox::Open);
+    connect(QtWidget(), &QListWidget::itemDoubleClicked, QtWidget(), [this](QListWidgetItem* item) { Open(item); });
 }
 
 void DirListBox::SetPath(const std::string& path) {

@@ -28,7 +28,7 @@ DriveListBox::DriveListBox(QWidget* parent) : Control<QComboBox>(parent) {
     setCurrentIndex(currentIndex);
     drive_ = DriveAt(currentIndex);
     // Only the user's choices come this way; assignments go through SetDrive.
-    connect(this, &QComboBox::activated, this, &DriveListBox::Select);
+    connect(QtWidget(), &QComboBox::activated, QtWidget(), [this](int index) { Select(index); });
 }
 
 std::string DriveListBox::DriveAt(int index) const {

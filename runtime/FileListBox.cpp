@@ -59,7 +59,7 @@ FileListBox::FileListBox(QWidget* parent) : Control<QListWidget>(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     // Every entry is one line of text: the view need not ask each one its size.
     setUniformItemSizes(true);
-    connect(this, &QListWidget::itemSelectionChanged, this, &FileListBox::SelectionChanged);
+    connect(QtWidget(), &QListWidget::itemSelectionChanged, QtWidget(), [this] { SelectionChanged(); });
     path_ = CleanPath(rtcCurrentDir());
     Refresh();
 }

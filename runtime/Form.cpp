@@ -16,6 +16,7 @@
 #include <QScreen>
 
 #include "runtime/CommandButton.h"
+#include "runtime/QtWidget.h"
 #include "runtime/SystemColours.h"
 #include "runtime/Twips.h"
 
@@ -123,13 +124,13 @@ void Form::KeepDialogFrame() {
 }
 
 void Form::SetDefaultButton(CommandButton* button) {
-    if (defaultButton_) defaultButton_->setDefault(false);
+    if (defaultButton_) WidgetOf(*defaultButton_).setDefault(false);
     defaultButton_ = button;
-    if (button) button->setDefault(true);
+    if (button) WidgetOf(*button).setDefault(true);
 }
 
-void Form::SetTabOrder(const std::vector<QWidget*>& controls) {
-    for (size_t i = 1; i < controls.size(); ++i) QWidget::setTabOrder(controls[i - 1], controls[i]);
+void Form::SetTabOrder(const std::vector<TabStop>& controls) {
+    for (size_t i = 1; i < controls.size(); ++i) QWidget::setTabOrder(controls[i - 1].widget_, controls[i].widget_);
 }
 
 void Form::Show(int style) {
@@ -254,14 +255,16 @@ void Form::closeEvent(QCloseEvent* event) {
 
 void Form::keyPressEvent(QKeyEvent* event) {
     auto press = [](CommandButton* b) {
-        if (!b || !b->isEnabled() || !b->isVisible()) return false;
-        b->click();
+        if (!b) return false;
+        QPushButton& widget = WidgetOf(*b);
+        if (!widget.isEnabled() || !widget.isVisible()) return false;
+        widget.click();
         return true;
     };
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (press(qobject_cast<CommandButton*>(focusWidget())) || press(defaultButton_)) return;
+        if (press(ControlOf<CommandButton>(focusWidget())) || press(defaultButton_)) return;
         break;
     case Qt::Key_Escape:
         if (press(cancelButton_)) return;

@@ -12,6 +12,7 @@ class QEventLoop;
 namespace rt {
 
 class CommandButton;
+class TabStop;
 
 class Form : public QWidget {
     Q_OBJECT
@@ -46,7 +47,7 @@ protected:
     // (before or after) and no other: requests to resize, maximise or minimise
     // it are refused or undone.
     void SetDialogFrame();
-    void SetTabOrder(const std::vector<QWidget*>& controls);
+    void SetTabOrder(const std::vector<TabStop>& controls);
     // Enter presses the default button (or the focused button), which is drawn
     // as the default; Esc presses the cancel button.
     void SetDefaultButton(CommandButton* button);

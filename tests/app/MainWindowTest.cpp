@@ -9,6 +9,7 @@
 
 #include "app/vizOdeRodid.h"
 #include "runtime/SystemColours.h"
+#include "runtime/QtWidget.h"
 #include "support/Stacking.h"
 #include "support/TestPictures.h"
 
@@ -39,13 +40,13 @@ TEST_F(MainWindow, StartsMaximisedWithItsTitleIconAndButtons) {
         SCOPED_TRACE(b.caption);
         EXPECT_EQ(b.button.Caption(), b.caption);
         EXPECT_TRUE(b.button.Enabled());
-        EXPECT_TRUE(b.button.isVisible());
+        EXPECT_TRUE(rt::WidgetOf(b.button).isVisible());
         EXPECT_FLOAT_EQ(b.button.Left(), b.left);
         EXPECT_FLOAT_EQ(b.button.Top(), 0);
         EXPECT_FLOAT_EQ(b.button.Width(), 975);
         EXPECT_FLOAT_EQ(b.button.Height(), 375);
     }
-    EXPECT_EQ(w.focusWidget(), &w.cmdFile());
+    EXPECT_EQ(w.focusWidget(), rt::WidgetOf(&w.cmdFile()));
 }
 
 TEST_F(MainWindow, SlotsStandInARisingStaircaseWithBlueCopiesFlushRight) {
@@ -128,8 +129,8 @@ TEST_F(MainWindow, AnyMouseButtonBringsTheSlotToTheFront) {
                 dialog->close();
             }
         });
-        QTest::mousePress(&target, c.button, {}, QPoint(5, 5));
-        QTest::mouseRelease(&target, c.button, {}, QPoint(5, 5));
+        QTest::mousePress(rt::WidgetOf(&target), c.button, {}, QPoint(5, 5));
+        QTest::mouseRelease(rt::WidgetOf(&target), c.button, {}, QPoint(5, 5));
         QCoreApplication::processEvents();  // the timer, where no dialog's loop ran it
         EXPECT_EQ(opened, c.button == Qt::RightButton ? "画像 " + std::to_string(slot + 1) + "の選択" : "none");
         const std::vector<std::string> order = Stacking(w);
@@ -141,7 +142,7 @@ TEST_F(MainWindow, AnyMouseButtonBringsTheSlotToTheFront) {
 
 TEST_F(MainWindow, AClickOnTheVisiblePartOfACoveredSlotLiftsTheWholeSlot) {
     // Slot 0's preview shows only left of slot 1 (Left 1200 twips = 80 pixels).
-    QTest::mouseClick(&w.picZoom(0), Qt::LeftButton, {}, QPoint(10, 100));
+    QTest::mouseClick(rt::WidgetOf(&w.picZoom(0)), Qt::LeftButton, {}, QPoint(10, 100));
     const std::vector<std::string> order = Stacking(w);
     EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 2),
               (std::vector<std::string>{"picCol(0)", "picZoom(0)"}));
@@ -152,12 +153,12 @@ TEST_F(MainWindow, FileInTheSlotViewChangesNothing) {
     auto snapshot = [&] {
         std::vector<std::tuple<std::string, QRect, bool, qint64>> state;
         for (QObject* child : w.children())
-            if (auto* box = qobject_cast<rt::PictureBox*>(child))
-                state.emplace_back(box->Name(), box->geometry(), box->Visible(), box->PersistentImage().cacheKey());
+            if (auto* box = rt::ControlOf<rt::PictureBox>(child))
+                state.emplace_back(box->Name(), rt::WidgetOf(box)->geometry(), box->Visible(), box->PersistentImage().cacheKey());
         return std::make_pair(state, Stacking(w));
     };
     const auto before = snapshot();
-    QTest::mouseClick(&w.cmdFile(), Qt::LeftButton);
+    QTest::mouseClick(rt::WidgetOf(&w.cmdFile()), Qt::LeftButton);
     EXPECT_EQ(snapshot(), before);
 }
 
@@ -180,7 +181,7 @@ TEST_F(EndOfProgram, QuitEndsTheProgramAtOnce) {
         {
             vizOdeRodid w;
             w.Load();
-            QTest::mouseClick(&w.cmdQuit(), Qt::LeftButton);
+            QTest::mouseClick(rt::WidgetOf(&w.cmdQuit()), Qt::LeftButton);
             std::fprintf(stderr, "still running\n");
             std::abort();
         },

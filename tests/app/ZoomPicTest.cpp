@@ -7,6 +7,7 @@
 #include "app/vizOdeRodid.h"
 #include "support/Stacking.h"
 #include "support/TestPictures.h"
+#include "runtime/QtWidget.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ TEST_F(Rendering, ASmallerPictureLeavesNothingOfTheLarger) {
 
 TEST_F(Rendering, OneSlotComesToTheFrontAndTheOthersStayAsTheyWere) {
     auto state = [&](int i) {
-        return std::make_tuple(w.picZoom(i).geometry(), w.picCol(i).geometry(),
+        return std::make_tuple(rt::WidgetOf(w.picZoom(i)).geometry(), rt::WidgetOf(w.picCol(i)).geometry(),
                                w.picZoom(i).PersistentImage().cacheKey(), w.picCol(i).PersistentImage().cacheKey());
     };
     const auto before0 = state(0), before4 = state(4);

@@ -9,6 +9,7 @@
 #include "runtime/Random.h"
 #include "runtime/Screen.h"
 #include "runtime/TestSeams.h"
+#include "runtime/QtWidget.h"
 
 namespace {
 // Before main creates the application: the screen these tests assume.
@@ -40,7 +41,7 @@ void CanvasTest::SetUp() {
         const CanvasPaint paint{target, picture.Pixels().cacheKey()};
         if (checkBlankAtNextPaint) {
             checkBlankAtNextPaint = false;
-            blankAtFirstPaint.push_back(canvasImage().size() == canvas().size() && AllOf(canvasImage(), kTeal));
+            blankAtFirstPaint.push_back(canvasImage().size() == rt::WidgetOf(canvas()).size() && AllOf(canvasImage(), kTeal));
         }
         if (onCanvasPaint) onCanvasPaint(paint);
         paints.push_back(paint);
@@ -65,9 +66,9 @@ void CanvasTest::TearDown() {
     window_.reset();
 }
 
-void CanvasTest::ClickCanvas() { QTest::mouseClick(&canvas(), Qt::LeftButton, {}, QPoint(400, 300)); }
+void CanvasTest::ClickCanvas() { QTest::mouseClick(rt::WidgetOf(&canvas()), Qt::LeftButton, {}, QPoint(400, 300)); }
 
-void CanvasTest::Click(rt::CommandButton& button) { QTest::mouseClick(&button, Qt::LeftButton); }
+void CanvasTest::Click(rt::CommandButton& button) { QTest::mouseClick(rt::WidgetOf(&button), Qt::LeftButton); }
 
 int CanvasTest::SlotOf(const CanvasPaint& paint) {
     for (int j = 0; j <= 4; ++j)

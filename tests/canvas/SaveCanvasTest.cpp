@@ -18,6 +18,7 @@
 #include "CanvasFixture.h"
 #include "runtime/App.h"
 #include "runtime/TestSeams.h"
+#include "runtime/QtWidget.h"
 #include "support/ByteNames.h"
 #include "support/FileAttributes.h"
 
@@ -53,7 +54,7 @@ TEST_F(SaveTest, WritesTheWholeCanvasAsABitmapAndReportsThePath) {
     EXPECT_EQ(reader.format(), "bmp");
     const QImage saved = reader.read();
     EXPECT_EQ(saved.size(), QSize(800, 600));
-    EXPECT_EQ(saved.size(), canvas().size());
+    EXPECT_EQ(saved.size(), rt::WidgetOf(canvas()).size());
     EXPECT_TRUE(SamePixels(saved, collage));
     EXPECT_TRUE(SamePixels(Part(saved, QRect(280, 210, 240, 180)), w().picCol(4).PersistentImage()));
     EXPECT_EQ(Bytes(SavedFile()).left(2), "BM");

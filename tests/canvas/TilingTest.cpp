@@ -14,6 +14,7 @@
 #include "canvas/IntegerHalf.h"
 #include "runtime/Random.h"
 #include "runtime/SystemColours.h"
+#include "runtime/QtWidget.h"
 #include "support/TestPictures.h"
 
 namespace canvastest {
@@ -451,7 +452,7 @@ protected:
 
 TEST_F(CanvasTest, EachPictureReachesTheScreenBeforeTheNextOneAndOnlyItsRectangle) {
     RepaintRecorder recorder;
-    canvas().installEventFilter(&recorder);
+    rt::WidgetOf(canvas()).installEventFilter(&recorder);
     int shown = 0;
     onCanvasPaint = [&](const CanvasPaint&) {
         if (paints.empty()) {
@@ -460,7 +461,7 @@ TEST_F(CanvasTest, EachPictureReachesTheScreenBeforeTheNextOneAndOnlyItsRectangl
         }
         if (tiledPictures >= 60) return;  // the stop click repaints the buttons over the canvas
         const QRect previous = paints.back().target;
-        const QRegion onScreen = QRegion(previous) & canvas().visibleRegion();
+        const QRegion onScreen = QRegion(previous) & rt::WidgetOf(canvas()).visibleRegion();
         EXPECT_TRUE((onScreen - recorder.region).isEmpty()) << "picture " << paints.size() << " not presented";
         // The first present also brings the newly shown canvas; after that only the pictures.
         if (paints.size() > 1) {
@@ -471,7 +472,7 @@ TEST_F(CanvasTest, EachPictureReachesTheScreenBeforeTheNextOneAndOnlyItsRectangl
     };
     After(60, [&] { ClickCanvas(); });
     ClickTiling();
-    canvas().removeEventFilter(&recorder);
+    rt::WidgetOf(canvas()).removeEventFilter(&recorder);
 
     EXPECT_GT(shown, 40);
 }

@@ -7,6 +7,7 @@
 
 #include "DialogFixture.h"
 #include "runtime/App.h"
+#include "runtime/QtWidget.h"
 
 namespace dialogtest {
 namespace {
@@ -52,22 +53,22 @@ TEST_P(BigFolderTest, TheSelectedRowIsTheFileThatLoads) {
         rt::FileListBox& list = d.File1();
         ASSERT_EQ(list.ListCount(), kFiles);
         // The user scrolls to the row and clicks the one above it, then presses Down.
-        list.scrollToItem(list.item(r.row));
-        ClickEntry(list, r.row - 1);
-        QTest::keyClick(&list, Qt::Key_Down);
-        EXPECT_EQ(list.currentRow(), r.row) << "highlighted";
+        rt::WidgetOf(list).scrollToItem(rt::WidgetOf(list).item(r.row));
+        ClickEntry(rt::WidgetOf(list), r.row - 1);
+        QTest::keyClick(rt::WidgetOf(&list), Qt::Key_Down);
+        EXPECT_EQ(rt::WidgetOf(list).currentRow(), r.row) << "highlighted";
         EXPECT_EQ(list.ListIndex(), r.row);
         EXPECT_EQ(list.List(list.ListIndex()), NameOfRow(r.row));
         // Assigning selects too, and an index outside the list changes nothing.
         list.SetListIndex(0);
         list.SetListIndex(r.row);
-        EXPECT_EQ(list.currentRow(), r.row);
+        EXPECT_EQ(rt::WidgetOf(list).currentRow(), r.row);
         list.SetListIndex(kFiles);
         EXPECT_EQ(list.ListIndex(), r.row);
         d.chkPreview().SetValue(1);
         AwaitPreviews();
         EXPECT_EQ(window->picSrc(1).Picture().Pixels(), BitmapPixels(r.width, r.height)) << "previewed";
-        QTest::mouseClick(&d.cmdOK(), Qt::LeftButton);
+        QTest::mouseClick(rt::WidgetOf(&d.cmdOK()), Qt::LeftButton);
         EXPECT_FALSE(d.Loaded());
     });
     EXPECT_EQ(window->picSrc(1).Picture().Pixels(), BitmapPixels(r.width, r.height)) << "committed";

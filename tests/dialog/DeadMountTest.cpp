@@ -20,6 +20,7 @@
 #include "runtime/App.h"
 #include "runtime/Drives.h"
 #include "runtime/TestSeams.h"
+#include "runtime/QtWidget.h"
 #include "support/FuseMount.h"
 
 namespace dialogtest {
@@ -62,15 +63,15 @@ private:
 std::string NotReady(const std::string& drive) { return "ドライブ" + drive + ":の準備ができていません。"; }
 
 int RowOf(const rt::DriveListBox& list, const std::string& drive) {
-    for (int i = 0; i < list.count(); ++i)
-        if (list.itemText(i).toStdString() == drive) return i;
+    for (int i = 0; i < rt::WidgetOf(list).count(); ++i)
+        if (rt::WidgetOf(list).itemText(i).toStdString() == drive) return i;
     return -1;
 }
 
 // The user picks the entry from the drop-down list.
 void ChooseDrive(rt::DriveListBox& list, int row) {
-    list.setCurrentIndex(row);
-    emit list.activated(row);
+    rt::WidgetOf(list).setCurrentIndex(row);
+    emit rt::WidgetOf(list).activated(row);
 }
 
 // The machine's real mount table, with one of our mounts in it that never answers.
@@ -119,7 +120,7 @@ TEST_F(DeadMountTest, ChoosingTheDeadDriveSaysNotReadyAndTheListsGoBack) {
         EXPECT_LT(answered, 4000) << "ms until the message";
         EXPECT_EQ(messages, (std::vector<Message>{{NotReady(dead.Path()), 16, "Tessaly Dudez"}}));
         EXPECT_EQ(d.Drive1().Drive(), before);
-        EXPECT_EQ(d.Drive1().currentText().toStdString(), before);
+        EXPECT_EQ(rt::WidgetOf(d.Drive1()).currentText().toStdString(), before);
         // Back on the drive shown before, at its current folder: where the run started.
         EXPECT_EQ(d.Dir1().Path(), started);
         EXPECT_EQ(d.File1().Path(), started);

@@ -13,6 +13,7 @@
 #include "runtime/MsgBox.h"
 #include "runtime/PictureLoader.h"
 #include "runtime/TestSeams.h"
+#include "runtime/QtWidget.h"
 #include "support/TestPictures.h"
 
 namespace dialogtest {
@@ -112,8 +113,8 @@ void DialogTest::InDialog(int slot, const std::function<void(frmSelImage&)>& act
         if (SelImage().Get() == dialog && dialog->Loaded()) dialog->Unload();
     });
     rt::PictureBox& target = box == Box::Preview ? window->picZoom(slot) : window->picCol(slot);
-    QTest::mousePress(&target, Qt::RightButton);
-    QTest::mouseRelease(&target, Qt::RightButton);
+    QTest::mousePress(rt::WidgetOf(&target), Qt::RightButton);
+    QTest::mouseRelease(rt::WidgetOf(&target), Qt::RightButton);
     EXPECT_TRUE(ran) << "the dialog did not open modal";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "DialogFixture.h"
+#include "runtime/QtWidget.h"
 
 namespace dialogtest {
 namespace {
@@ -29,8 +30,8 @@ TEST_F(DialogTest, TheFrameHasOnlyACloseBoxAndAFixedSize) {
 
 TEST_F(DialogTest, OKIsDrawnAsTheDefaultButton) {
     InDialog(0, [&](frmSelImage& d) {
-        EXPECT_TRUE(d.cmdOK().isDefault());
-        EXPECT_FALSE(d.cmdNG().isDefault());
+        EXPECT_TRUE(rt::WidgetOf(d.cmdOK()).isDefault());
+        EXPECT_FALSE(rt::WidgetOf(d.cmdNG()).isDefault());
     });
 }
 

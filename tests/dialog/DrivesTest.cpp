@@ -11,6 +11,7 @@
 #include "runtime/Drives.h"
 #include "runtime/RuntimeError.h"
 #include "runtime/TestSeams.h"
+#include "runtime/QtWidget.h"
 
 namespace dialogtest {
 namespace {
@@ -180,10 +181,10 @@ TEST(DriveListTest, ADriveNamedInBytesThatAreNotUtf8IsListedReadablyAndCanBeChos
     rt::DriveListBox list(&form);
     std::vector<std::string> changes;
     list.onChange = [&] { changes.push_back(list.Drive()); };
-    ASSERT_EQ(list.count(), 2);
-    EXPECT_EQ(list.itemText(1), QString::fromStdString(root) + "/\\xFF\\xFE disk") << "the bytes written out";
-    list.setCurrentIndex(1);
-    emit list.activated(1);  // the user's choice
+    ASSERT_EQ(rt::WidgetOf(list).count(), 2);
+    EXPECT_EQ(rt::WidgetOf(list).itemText(1), QString::fromStdString(root) + "/\\xFF\\xFE disk") << "the bytes written out";
+    rt::WidgetOf(list).setCurrentIndex(1);
+    emit rt::WidgetOf(list).activated(1);  // the user's choice
     EXPECT_EQ(changes, (Strings{odd}));
     EXPECT_NO_THROW(rt::rtcChangeDrive(list.Drive()));
     EXPECT_EQ(rt::CurrentDrive(), odd);
@@ -204,16 +205,16 @@ TEST_F(DialogTest, ADriveNamedInBytesIsEnteredOrNamedReadablyWhenNotReady) {
     ASSERT_EQ(::rename(WriteBitmap(root + "/q.bmp", 6, 4).c_str(), (odd + "/q.bmp").c_str()), 0);
     rt::SetVolumesForTests({{A, true}, {B, false}, {C, true}, {odd, true}, {gone, false}}, work);
     const auto rowOf = [](rt::DriveListBox& list, const std::string& drive) {
-        for (int i = 0; i < list.count(); ++i)
-            if (list.itemData(i).toByteArray().toStdString() == drive) return i;
+        for (int i = 0; i < rt::WidgetOf(list).count(); ++i)
+            if (rt::WidgetOf(list).itemData(i).toByteArray().toStdString() == drive) return i;
         return -1;
     };
     InDialog(0, [&](frmSelImage& d) {
         rt::DriveListBox& list = d.Drive1();
         const int row = rowOf(list, odd);
         ASSERT_GE(row, 0);
-        list.setCurrentIndex(row);
-        emit list.activated(row);
+        rt::WidgetOf(list).setCurrentIndex(row);
+        emit rt::WidgetOf(list).activated(row);
         EXPECT_TRUE(messages.empty());
         EXPECT_EQ(d.Dir1().Path(), odd);
         EXPECT_EQ(d.File1().Path(), odd);
@@ -222,8 +223,8 @@ TEST_F(DialogTest, ADriveNamedInBytesIsEnteredOrNamedReadablyWhenNotReady) {
 
         const int goneRow = rowOf(list, gone);
         ASSERT_GE(goneRow, 0);
-        list.setCurrentIndex(goneRow);
-        emit list.activated(goneRow);
+        rt::WidgetOf(list).setCurrentIndex(goneRow);
+        emit rt::WidgetOf(list).activated(goneRow);
         EXPECT_EQ(messages, (std::vector<Message>{{"ドライブ" + root + "/\\xFE gone:の準備ができていません。", 16, "Tessaly Dudez"}}));
         EXPECT_EQ(list.Drive(), odd);
     });

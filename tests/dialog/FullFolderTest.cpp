@@ -13,6 +13,7 @@
 
 #include "DialogFixture.h"
 #include "runtime/FileListBox.h"
+#include "runtime/QtWidget.h"
 #include "support/ByteNames.h"
 
 namespace dialogtest {
@@ -58,11 +59,11 @@ TEST(FullFolderTest, AHundredThousandFilesListExactlyThePicturesInNameOrder) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 
     ASSERT_EQ(list.ListCount(), kFiles / 4);
-    ASSERT_EQ(list.count(), kFiles / 4);
+    ASSERT_EQ(rt::WidgetOf(list).count(), kFiles / 4);
     int wrong = 0;
     for (int row = 0; row < list.ListCount(); ++row) {
         const std::string expected = NameOf(row * 4);
-        if (list.List(row) != expected || list.item(row)->text().toStdString() != expected) {
+        if (list.List(row) != expected || rt::WidgetOf(list).item(row)->text().toStdString() != expected) {
             if (++wrong <= 5) ADD_FAILURE() << "row " << row << " is " << list.List(row) << ", not " << expected;
         }
     }

@@ -18,6 +18,7 @@
 #include "runtime/FileListBox.h"
 #include "runtime/RuntimeError.h"
 #include "runtime/TestSeams.h"
+#include "runtime/QtWidget.h"
 
 namespace dialogtest {
 namespace {
@@ -69,8 +70,8 @@ TEST_F(ListControlsTest, FileListShowsMatchingRegularFilesSortedByName) {
     rt::FileListBox list(&form);
     list.SetPattern("*.bmp;*.jpg;*.jpeg;*.gif");
     EXPECT_EQ(list.Path(), folder);  // a new list lists the current folder
-    EXPECT_EQ(Entries(list), (Strings{"A.BMP", "b.jpg", "c.Jpeg", "d.GIF", "PHOTO.JPG", "日本 の 写真.jpg"}));
-    for (int i = 0; i < list.ListCount(); ++i) EXPECT_EQ(list.List(i), Entries(list)[size_t(i)]);
+    EXPECT_EQ(Entries(rt::WidgetOf(list)), (Strings{"A.BMP", "b.jpg", "c.Jpeg", "d.GIF", "PHOTO.JPG", "日本 の 写真.jpg"}));
+    for (int i = 0; i < list.ListCount(); ++i) EXPECT_EQ(list.List(i), Entries(rt::WidgetOf(list))[size_t(i)]);
     EXPECT_EQ(list.List(-1), "");
     EXPECT_EQ(list.List(list.ListCount()), "");
 }
@@ -79,16 +80,16 @@ TEST_F(ListControlsTest, FileListRunsClickForTheUsersSelectionOnly) {
     for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) WriteBytes(folder + "/" + name, "x");
     MakeFolder(disk + "/empty");
     rt::FileListBox list(&form);
-    list.resize(200, 200);
-    list.show();
+    rt::WidgetOf(list).resize(200, 200);
+    rt::WidgetOf(list).show();
     list.onClick = [&] { events.push_back("click " + std::to_string(list.ListIndex())); };
 
-    list.setFocus();
-    QTest::keyClick(&list, Qt::Key_Down);  // from nothing to the first entry
-    ClickEntry(list, 2);
-    ClickEntry(list, 2);  // again: no change
-    ClickEntry(list, 2, Qt::ControlModifier);  // cannot take the selection away
-    QTest::keyClick(&list, Qt::Key_Up);
+    rt::WidgetOf(list).setFocus();
+    QTest::keyClick(rt::WidgetOf(&list), Qt::Key_Down);  // from nothing to the first entry
+    ClickEntry(rt::WidgetOf(list), 2);
+    ClickEntry(rt::WidgetOf(list), 2);  // again: no change
+    ClickEntry(rt::WidgetOf(list), 2, Qt::ControlModifier);  // cannot take the selection away
+    QTest::keyClick(rt::WidgetOf(&list), Qt::Key_Up);
     list.SetListIndex(1);  // unchanged
     EXPECT_EQ(events, (Strings{"click 0", "click 2", "click 1"}));
     EXPECT_EQ(list.ListIndex(), 1);
@@ -113,16 +114,16 @@ TEST_F(ListControlsTest, FolderListShowsTheChainThenVisibleSubfoldersByName) {
     Strings listed;
     for (int i = 0; i < list.ListCount(); ++i) listed.push_back(list.List(i));
     EXPECT_EQ(listed, (Strings{disk, folder, folder + "/alpha", folder + "/Beta", folder + "/Zeta", folder + "/写真"}));
-    EXPECT_EQ(list.currentRow(), 1);  // the folder shown
-    EXPECT_EQ(list.item(0)->text().toStdString(), disk);
+    EXPECT_EQ(rt::WidgetOf(list).currentRow(), 1);  // the folder shown
+    EXPECT_EQ(rt::WidgetOf(list).item(0)->text().toStdString(), disk);
 }
 
 TEST_F(ListControlsTest, FolderListRunsChangeNestedForAChangeOnly) {
     MakeFolder(folder + "/sub");
     MakeFolder(disk + "/later");
     rt::DirListBox list(&form);
-    list.resize(200, 200);
-    list.show();
+    rt::WidgetOf(list).resize(200, 200);
+    rt::WidgetOf(list).show();
     list.onChange = [&] { events.push_back("change " + list.Path()); };
 
     list.SetPath(folder + "/.");  // the folder shown
@@ -134,27 +135,27 @@ TEST_F(ListControlsTest, FolderListRunsChangeNestedForAChangeOnly) {
     events.clear();
     EXPECT_THROW(list.SetPath(folder + "/missing"), rt::RuntimeError);
     EXPECT_EQ(list.Path(), folder + "/sub");
-    list.setCurrentRow(0);  // moving the cursor opens nothing
+    rt::WidgetOf(list).setCurrentRow(0);  // moving the cursor opens nothing
     EXPECT_TRUE(events.empty());
-    QTest::keyClick(&list, Qt::Key_Return);
+    QTest::keyClick(rt::WidgetOf(&list), Qt::Key_Return);
     EXPECT_EQ(events, (Strings{"change " + disk}));
     // A listed folder that went away is not opened; the list shows what is there now.
     events.clear();
-    const QList<QListWidgetItem*> found = list.findItems("later", Qt::MatchEndsWith);
+    const QList<QListWidgetItem*> found = rt::WidgetOf(list).findItems("later", Qt::MatchEndsWith);
     ASSERT_EQ(found.size(), 1);
-    const int later = list.row(found.front());
+    const int later = rt::WidgetOf(list).row(found.front());
     ASSERT_TRUE(QDir(QString::fromStdString(disk + "/later")).removeRecursively());
-    DoubleClickEntry(list, later);
+    DoubleClickEntry(rt::WidgetOf(list), later);
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(list.Path(), disk);
-    EXPECT_TRUE(list.findItems("later", Qt::MatchEndsWith).isEmpty());
+    EXPECT_TRUE(rt::WidgetOf(list).findItems("later", Qt::MatchEndsWith).isEmpty());
 }
 
 TEST_F(ListControlsTest, DriveListRunsChangeNestedForAChangeOnly) {
     rt::DriveListBox list(&form);
-    list.show();
+    rt::WidgetOf(list).show();
     EXPECT_EQ(list.Drive(), disk);  // a new list shows the current drive
-    EXPECT_EQ(list.count(), 2);
+    EXPECT_EQ(rt::WidgetOf(list).count(), 2);
     list.onChange = [&] { events.push_back("change " + list.Drive()); };
 
     const struct {
@@ -174,20 +175,20 @@ TEST_F(ListControlsTest, DriveListRunsChangeNestedForAChangeOnly) {
         list.SetDrive(c.assigned);
         events.push_back("after");
         EXPECT_EQ(list.Drive(), c.drive);
-        EXPECT_EQ(list.currentText().toStdString(), c.drive);
+        EXPECT_EQ(rt::WidgetOf(list).currentText().toStdString(), c.drive);
         EXPECT_EQ(events, (c.runs ? Strings{"change " + c.drive, "after"} : Strings{"after"}));
     }
 
     events.clear();
-    QTest::keyClick(&list, Qt::Key_Down);  // the user's choice
+    QTest::keyClick(rt::WidgetOf(&list), Qt::Key_Down);  // the user's choice
     EXPECT_EQ(events, (Strings{"change " + other}));
 }
 
 TEST_F(ListControlsTest, CheckBoxRunsClickNestedForAChangeAndForTheUsersClick) {
     rt::CheckBox box(&form);
     box.SetCaption("プレビュー");
-    box.resize(120, 20);
-    box.show();
+    rt::WidgetOf(box).resize(120, 20);
+    rt::WidgetOf(box).show();
     box.onClick = [&] { events.push_back("click " + std::to_string(box.Value())); };
     const struct {
         int assigned;
@@ -201,8 +202,8 @@ TEST_F(ListControlsTest, CheckBoxRunsClickNestedForAChangeAndForTheUsersClick) {
         EXPECT_EQ(events, (c.runs ? Strings{"click " + std::to_string(c.assigned), "after"} : Strings{"after"}));
     }
     events.clear();
-    QTest::mouseClick(&box, Qt::LeftButton, Qt::NoModifier, QPoint(7, box.height() / 2));
-    QTest::keyClick(&box, Qt::Key_Space);
+    QTest::mouseClick(rt::WidgetOf(&box), Qt::LeftButton, Qt::NoModifier, QPoint(7, rt::WidgetOf(box).height() / 2));
+    QTest::keyClick(rt::WidgetOf(&box), Qt::Key_Space);
     EXPECT_EQ(events, (Strings{"click 1", "click 0"}));
 }
 

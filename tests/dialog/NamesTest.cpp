@@ -10,6 +10,7 @@
 
 #include "DialogFixture.h"
 #include "runtime/App.h"
+#include "runtime/QtWidget.h"
 #include "support/ByteNames.h"
 #include "support/PictureBytes.h"
 #include "support/TestPictures.h"
@@ -68,21 +69,21 @@ TEST_P(NamesTest, ListedReadablyEnteredPreviewedAndLoadedByTheirBytes) {
         for (int i = 0; i < d.Dir1().ListCount(); ++i)
             if (d.Dir1().List(i) == folder) row = i;
         ASSERT_GE(row, 0) << "the folder is not listed";
-        EXPECT_EQ(d.Dir1().item(row)->text().trimmed().toStdString(), c.folderShown);
+        EXPECT_EQ(rt::WidgetOf(d.Dir1()).item(row)->text().trimmed().toStdString(), c.folderShown);
 
-        DoubleClickEntry(d.Dir1(), row);
+        DoubleClickEntry(rt::WidgetOf(d.Dir1()), row);
         EXPECT_EQ(d.Dir1().Path(), folder);
         EXPECT_EQ(d.File1().Path(), folder);
         EXPECT_EQ(window->DefDir, folder);
-        EXPECT_EQ(Entries(d.File1()), Strings{c.fileShown});
+        EXPECT_EQ(Entries(rt::WidgetOf(d.File1())), Strings{c.fileShown});
         ASSERT_EQ(d.File1().ListCount(), 1);
         EXPECT_EQ(d.File1().List(0), c.file);
 
-        ClickEntry(d.File1(), 0);
+        ClickEntry(rt::WidgetOf(d.File1()), 0);
         AwaitPreviews();
         EXPECT_EQ(window->picSrc(3).Picture().PixelWidth(), 30);
         EXPECT_EQ(window->picSrc(3).Picture().PixelHeight(), 10);
-        d.cmdOK().click();
+        rt::WidgetOf(d.cmdOK()).click();
         EXPECT_FALSE(Open(d));
     });
     EXPECT_EQ(window->picSrc(3).Picture().PixelWidth(), 30);
@@ -101,7 +102,7 @@ TEST_F(DialogTest, AFileThatIsNoPictureIsNamedReadably) {
         for (int i = 0; i < d.File1().ListCount(); ++i)
             if (d.File1().List(i) == "\xFF\xFE-broken.jpg") row = i;
         ASSERT_GE(row, 0);
-        ClickEntry(d.File1(), row);
+        ClickEntry(rt::WidgetOf(d.File1()), row);
         AwaitPreviews();
     });
     ASSERT_EQ(messages.size(), 1u);

@@ -17,6 +17,7 @@
 #include "DialogFixture.h"
 #include "runtime/PictureLoader.h"
 #include "runtime/TestSeams.h"
+#include "runtime/QtWidget.h"
 
 namespace dialogtest {
 namespace {
@@ -127,13 +128,13 @@ public:
 
 TEST_F(PreviewLoadingTest, AHeldKeyDecodesOnlyWhereItStopsAndTheSlotShowsTheRowSelectedNow) {
     InDialog(2, [&](frmSelImage& d) {
-        ClickEntry(d.File1(), 0);
+        ClickEntry(rt::WidgetOf(d.File1()), 0);
         AwaitPreviews();
         EXPECT_EQ(ShownWidth(), 10);
 
         // Decodes take long: the first one the key starts is still running at the last press.
         gate.Close();
-        HoldDown(d.File1(), kPictures - 1, 5);
+        HoldDown(rt::WidgetOf(d.File1()), kPictures - 1, 5);
         // The dialog followed every press while a picture decoded.
         EXPECT_EQ(d.File1().ListIndex(), kPictures - 1);
         EXPECT_EQ(ShownWidth(), 10);
@@ -156,22 +157,22 @@ TEST_F(PreviewLoadingTest, AHeldKeyDecodesOnlyWhereItStopsAndTheSlotShowsTheRowS
 
 TEST_F(PreviewLoadingTest, OKReusesTheDecodedPreviewAndDecodesAgainOnlyAChangedFile) {
     InDialog(2, [&](frmSelImage& d) {
-        ClickEntry(d.File1(), 3);
+        ClickEntry(rt::WidgetOf(d.File1()), 3);
         AwaitPreviews();
         const rt::Picture previewed = window->picSrc(2).Picture();
         ASSERT_EQ(previewed.PixelWidth(), 13);
-        QTest::mouseClick(&d.cmdOK(), Qt::LeftButton);
+        QTest::mouseClick(rt::WidgetOf(&d.cmdOK()), Qt::LeftButton);
         EXPECT_FALSE(d.Loaded());
         EXPECT_TRUE(window->picSrc(2).Picture().SameObject(previewed));
     });
     EXPECT_EQ(gate.Decoded(), Strings{photos + "/" + Name(3)});
 
     InDialog(2, [&](frmSelImage& d) {
-        ClickEntry(d.File1(), 4);
+        ClickEntry(rt::WidgetOf(d.File1()), 4);
         AwaitPreviews();
         ASSERT_EQ(ShownWidth(), 14);
         WriteBitmap(photos + "/" + Name(4), 50, 8);  // replaced after the preview
-        QTest::keyClick(&d.File1(), Qt::Key_Return);
+        QTest::keyClick(rt::WidgetOf(&d.File1()), Qt::Key_Return);
         EXPECT_FALSE(d.Loaded());
     });
     EXPECT_EQ(ShownWidth(), 50);
@@ -186,7 +187,7 @@ TEST_F(PreviewLoadingTest, OKOnARowStillDecodingWaitsForItWithTheBusyCursorWhile
     InDialog(2, [&](frmSelImage& d) {
         d.installEventFilter(&paints);
         gate.Close();
-        ClickEntry(d.File1(), 5);
+        ClickEntry(rt::WidgetOf(d.File1()), 5);
         gate.AwaitDecodes(1);
         // Inside OK's wait: the picture is still decoding.
         QTimer::singleShot(0, [&] {
@@ -201,7 +202,7 @@ TEST_F(PreviewLoadingTest, OKOnARowStillDecodingWaitsForItWithTheBusyCursorWhile
                 gate.Open();
             });
         });
-        QTest::mouseClick(&d.cmdOK(), Qt::LeftButton);
+        QTest::mouseClick(rt::WidgetOf(&d.cmdOK()), Qt::LeftButton);
         EXPECT_FALSE(d.Loaded());
     });
     EXPECT_TRUE(busy);
@@ -218,14 +219,14 @@ TEST_F(PreviewLoadingTest, OKPressedAgainWhileItWaitsClosesTheDialogOnce) {
     int unloads = 0;
     InDialog(2, [&](frmSelImage& d) {
         gate.Close();
-        ClickEntry(d.File1(), 8);
+        ClickEntry(rt::WidgetOf(d.File1()), 8);
         gate.AwaitDecodes(1);
         QTimer::singleShot(0, [&] {
             QTimer::singleShot(0, [&] { gate.Open(); });
-            QTest::keyClick(&d.File1(), Qt::Key_Return);  // inside the first OK's wait
+            QTest::keyClick(rt::WidgetOf(&d.File1()), Qt::Key_Return);  // inside the first OK's wait
             unloads += d.Loaded() ? 0 : 1;
         });
-        QTest::mouseClick(&d.cmdOK(), Qt::LeftButton);
+        QTest::mouseClick(rt::WidgetOf(&d.cmdOK()), Qt::LeftButton);
         EXPECT_FALSE(d.Loaded());
     });
     EXPECT_EQ(unloads, 1);
@@ -251,22 +252,22 @@ TEST_P(LeavingDuringADecodeTest, TheSlotIsWhatTheWayOutLeavesAndNothingLateOverw
     const rt::Picture old = window->picSrc(2).Picture();
     rt::Picture previewed;
     InDialog(2, [&](frmSelImage& d) {
-        ClickEntry(d.File1(), 6);
+        ClickEntry(rt::WidgetOf(d.File1()), 6);
         AwaitPreviews();
         previewed = window->picSrc(2).Picture();
         ASSERT_EQ(previewed.PixelWidth(), 16);
         gate.Close();
-        QTest::keyClick(&d.File1(), Qt::Key_Down);
+        QTest::keyClick(rt::WidgetOf(&d.File1()), Qt::Key_Down);
         gate.AwaitDecodes(2);
         auto leave = [&] {
             if (away == Away::Cancel || away == Away::CancelDuringOK)
-                QTest::keyClick(&d.File1(), Qt::Key_Escape);
+                QTest::keyClick(rt::WidgetOf(&d.File1()), Qt::Key_Escape);
             else
                 d.close();
         };
         if (away == Away::CancelDuringOK || away == Away::CloseBoxDuringOK) {
             QTimer::singleShot(0, leave);
-            QTest::mouseClick(&d.cmdOK(), Qt::LeftButton);
+            QTest::mouseClick(rt::WidgetOf(&d.cmdOK()), Qt::LeftButton);
         } else {
             leave();
         }
@@ -296,9 +297,9 @@ TEST_F(PreviewLoadingTest, ClosingTheMainWindowWhileAPictureLoadsEndsTheProgramA
             window->bPrev = false;
             InDialog(2, [&](frmSelImage& d) {
                 gate.Close();  // the decode never ends
-                ClickEntry(d.File1(), 7);
+                ClickEntry(rt::WidgetOf(d.File1()), 7);
                 QTimer::singleShot(0, [&] { window->close(); });
-                QTest::mouseClick(&d.cmdOK(), Qt::LeftButton);
+                QTest::mouseClick(rt::WidgetOf(&d.cmdOK()), Qt::LeftButton);
                 std::_Exit(3);  // OK returned
             });
             std::_Exit(4);

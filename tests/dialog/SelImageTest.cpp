@@ -13,6 +13,7 @@
 #include "runtime/PictureFiles.h"
 #include "runtime/Twips.h"
 #include "runtime/TestSeams.h"
+#include "runtime/QtWidget.h"
 
 namespace dialogtest {
 namespace {
@@ -60,7 +61,7 @@ TEST_P(OpeningTest, TitledWithTheSlotNumberAtThePreviewsCornerOnTheScreen) {
         EXPECT_EQ(dialog.PicIndex, c.slot);
         EXPECT_TRUE(dialog.OldPic.SameObject(window->picSrc(c.slot).Picture()));
         // The slot came to the front before the dialog opened.
-        EXPECT_EQ(window->children().back(), &window->picCol(c.slot));
+        EXPECT_EQ(window->children().back(), rt::WidgetOf(&window->picCol(c.slot)));
     }, c.box);
 }
 
@@ -77,13 +78,13 @@ TEST_F(DialogTest, ControlsStandWhereDesignedInTabOrder) {
             float left, top, width, height;
         };
         const Place places[] = {
-            {"Drive1", &d.Drive1(), d.Drive1().Left(), d.Drive1().Top(), d.Drive1().Width(), d.Drive1().Height()},
-            {"Dir1", &d.Dir1(), d.Dir1().Left(), d.Dir1().Top(), d.Dir1().Width(), d.Dir1().Height()},
-            {"File1", &d.File1(), d.File1().Left(), d.File1().Top(), d.File1().Width(), d.File1().Height()},
-            {"chkPreview", &d.chkPreview(), d.chkPreview().Left(), d.chkPreview().Top(), d.chkPreview().Width(),
+            {"Drive1", rt::WidgetOf(&d.Drive1()), d.Drive1().Left(), d.Drive1().Top(), d.Drive1().Width(), d.Drive1().Height()},
+            {"Dir1", rt::WidgetOf(&d.Dir1()), d.Dir1().Left(), d.Dir1().Top(), d.Dir1().Width(), d.Dir1().Height()},
+            {"File1", rt::WidgetOf(&d.File1()), d.File1().Left(), d.File1().Top(), d.File1().Width(), d.File1().Height()},
+            {"chkPreview", rt::WidgetOf(&d.chkPreview()), d.chkPreview().Left(), d.chkPreview().Top(), d.chkPreview().Width(),
              d.chkPreview().Height()},
-            {"cmdOK", &d.cmdOK(), d.cmdOK().Left(), d.cmdOK().Top(), d.cmdOK().Width(), d.cmdOK().Height()},
-            {"cmdNG", &d.cmdNG(), d.cmdNG().Left(), d.cmdNG().Top(), d.cmdNG().Width(), d.cmdNG().Height()},
+            {"cmdOK", rt::WidgetOf(&d.cmdOK()), d.cmdOK().Left(), d.cmdOK().Top(), d.cmdOK().Width(), d.cmdOK().Height()},
+            {"cmdNG", rt::WidgetOf(&d.cmdNG()), d.cmdNG().Left(), d.cmdNG().Top(), d.cmdNG().Width(), d.cmdNG().Height()},
         };
         // Twips as designed; each is a whole number of pixels at 15 twips per pixel.
         const float designed[][4] = {{120, 120, 2475, 300},   {120, 540, 2415, 2400},  {2700, 120, 2775, 2790},
@@ -99,9 +100,9 @@ TEST_F(DialogTest, ControlsStandWhereDesignedInTabOrder) {
         std::vector<QWidget*> tabStops;
         for (QWidget* w = d.nextInFocusChain(); w != &d; w = w->nextInFocusChain())
             if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(&d)) tabStops.push_back(w);
-        const std::vector<QWidget*> designedOrder = {&d.Drive1(), &d.Dir1(), &d.File1(), &d.chkPreview(), &d.cmdOK(), &d.cmdNG()};
+        const std::vector<QWidget*> designedOrder = {rt::WidgetOf(&d.Drive1()), rt::WidgetOf(&d.Dir1()), rt::WidgetOf(&d.File1()), rt::WidgetOf(&d.chkPreview()), rt::WidgetOf(&d.cmdOK()), rt::WidgetOf(&d.cmdNG())};
         EXPECT_EQ(tabStops, designedOrder);
-        EXPECT_EQ(d.focusWidget(), &d.Drive1());
+        EXPECT_EQ(d.focusWidget(), rt::WidgetOf(&d.Drive1()));
         EXPECT_EQ(d.chkPreview().Caption(), "プレビュー");
         EXPECT_EQ(d.cmdOK().Caption(), "&OK");
         EXPECT_EQ(d.cmdNG().Caption(), "キャンセル(&C)");
@@ -118,10 +119,10 @@ TEST_F(DialogTest, FirstOpeningShowsTheProgramsFolderAndRemembersIt) {
         EXPECT_EQ(d.Drive1().Drive(), A);
         EXPECT_EQ(d.Dir1().Path(), app);
         EXPECT_EQ(d.File1().Path(), app);
-        EXPECT_EQ(Entries(d.File1()), kAppPictures);
+        EXPECT_EQ(Entries(rt::WidgetOf(d.File1())), kAppPictures);
         EXPECT_EQ(d.File1().ListIndex(), -1);
         EXPECT_EQ(window->DefDir, app);
-        ClickEntry(d.File1(), 0);
+        ClickEntry(rt::WidgetOf(d.File1()), 0);
     });
     EXPECT_EQ(window->DefDir, app);
     // Unloading discarded the dialog; the next opening makes a new one.
@@ -196,12 +197,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DialogTest, PreviewOffLeavesTheSlotAloneUntilOK) {
     const rt::Picture before = window->picSrc(2).Picture();
     InDialog(2, [&](frmSelImage& d) {
-        ClickEntry(d.File1(), Row(d.File1(), "b.jpg"));
-        QTest::keyClick(&d.File1(), Qt::Key_Up);
+        ClickEntry(rt::WidgetOf(d.File1()), Row(d.File1(), "b.jpg"));
+        QTest::keyClick(rt::WidgetOf(&d.File1()), Qt::Key_Up);
         EXPECT_EQ(d.File1().List(d.File1().ListIndex()), "a.bmp");
         EXPECT_TRUE(window->picSrc(2).Picture().SameObject(before));
         EXPECT_EQ(window->picZoom(2).Width(), 3600);
-        QTest::mouseClick(&d.cmdOK(), Qt::LeftButton);
+        QTest::mouseClick(rt::WidgetOf(&d.cmdOK()), Qt::LeftButton);
         EXPECT_FALSE(d.Loaded());
     });
     EXPECT_EQ(window->picSrc(2).Picture().Pixels(), BitmapPixels(40, 20));
@@ -216,15 +217,15 @@ TEST_F(DialogTest, PreviewOnLoadsEachSelectionCancelRestoresAndTheCloseBoxKeeps)
     window->bPrev = true;
     const rt::Picture builtIn = window->picSrc(2).Picture();
     InDialog(2, [&](frmSelImage& d) {
-        ClickEntry(d.File1(), Row(d.File1(), "a.bmp"));
+        ClickEntry(rt::WidgetOf(d.File1()), Row(d.File1(), "a.bmp"));
         AwaitPreviews();
         EXPECT_EQ(window->picSrc(2).Picture().Pixels(), BitmapPixels(40, 20));
         EXPECT_EQ(window->picZoom(2).Width(), 450);
-        QTest::keyClick(&d.File1(), Qt::Key_Down);  // b.jpg
+        QTest::keyClick(rt::WidgetOf(&d.File1()), Qt::Key_Down);  // b.jpg
         AwaitPreviews();
         EXPECT_EQ(window->picSrc(2).Picture().Pixels(), BitmapPixels(60, 30));
         EXPECT_EQ(window->picZoom(2).Width(), 675);
-        QTest::keyClick(&d.File1(), Qt::Key_Escape);  // cancel
+        QTest::keyClick(rt::WidgetOf(&d.File1()), Qt::Key_Escape);  // cancel
         EXPECT_FALSE(d.Loaded());
     });
     EXPECT_TRUE(window->picSrc(2).Picture().SameObject(builtIn));
@@ -234,7 +235,7 @@ TEST_F(DialogTest, PreviewOnLoadsEachSelectionCancelRestoresAndTheCloseBoxKeeps)
 
     InDialog(2, [&](frmSelImage& d) {
         EXPECT_EQ(d.chkPreview().Value(), 1);
-        ClickEntry(d.File1(), Row(d.File1(), "PHOTO.JPG"));
+        ClickEntry(rt::WidgetOf(d.File1()), Row(d.File1(), "PHOTO.JPG"));
         AwaitPreviews();
         d.close();  // the close box
         EXPECT_FALSE(d.Loaded());
@@ -251,7 +252,7 @@ TEST_F(DialogTest, RememberedPreviewChecksTheBoxAndLoadsNothing) {
     const rt::Picture before = window->picSrc(2).Picture();
     InDialog(2, [&](frmSelImage& d) {
         EXPECT_EQ(d.chkPreview().Value(), 1);
-        EXPECT_EQ(d.chkPreview().checkState(), Qt::Checked);
+        EXPECT_EQ(rt::WidgetOf(d.chkPreview()).checkState(), Qt::Checked);
         EXPECT_TRUE(window->bPrev);
         EXPECT_TRUE(window->picSrc(2).Picture().SameObject(before));
         EXPECT_EQ(window->picZoom(2).Width(), 3600);
@@ -273,9 +274,9 @@ TEST_P(CheckingTheBoxTest, PreviewsTheSelectionAtOnceOrOnlyRecordsTheChoice) {
     const CheckCase c = GetParam();
     const rt::Picture before = window->picSrc(1).Picture();
     InDialog(1, [&](frmSelImage& d) {
-        if (c.selectFirst) ClickEntry(d.File1(), Row(d.File1(), "b.jpg"));
+        if (c.selectFirst) ClickEntry(rt::WidgetOf(d.File1()), Row(d.File1(), "b.jpg"));
         EXPECT_TRUE(window->picSrc(1).Picture().SameObject(before));
-        QTest::mouseClick(&d.chkPreview(), Qt::LeftButton, Qt::NoModifier, QPoint(7, d.chkPreview().height() / 2));
+        QTest::mouseClick(rt::WidgetOf(&d.chkPreview()), Qt::LeftButton, Qt::NoModifier, QPoint(7, rt::WidgetOf(d.chkPreview()).height() / 2));
         AwaitPreviews();
         EXPECT_EQ(d.chkPreview().Value(), 1);
         EXPECT_TRUE(window->bPrev);
@@ -287,7 +288,7 @@ TEST_P(CheckingTheBoxTest, PreviewsTheSelectionAtOnceOrOnlyRecordsTheChoice) {
         }
         // Unchecking loads nothing and restores nothing.
         const rt::Picture shown = window->picSrc(1).Picture();
-        QTest::mouseClick(&d.chkPreview(), Qt::LeftButton, Qt::NoModifier, QPoint(7, d.chkPreview().height() / 2));
+        QTest::mouseClick(rt::WidgetOf(&d.chkPreview()), Qt::LeftButton, Qt::NoModifier, QPoint(7, rt::WidgetOf(d.chkPreview()).height() / 2));
         EXPECT_EQ(d.chkPreview().Value(), 0);
         EXPECT_FALSE(window->bPrev);
         EXPECT_TRUE(window->picSrc(1).Picture().SameObject(shown));
@@ -307,28 +308,28 @@ class MovingFoldersTest : public DialogTest, public testing::WithParamInterface<
 TEST_P(MovingFoldersTest, ListsTheNewFolderWithNothingSelectedAndLoadsNothing) {
     window->bPrev = true;
     InDialog(2, [&](frmSelImage& d) {
-        ClickEntry(d.File1(), Row(d.File1(), "a.bmp"));
+        ClickEntry(rt::WidgetOf(d.File1()), Row(d.File1(), "a.bmp"));
         AwaitPreviews();
         const rt::Picture previewed = window->picSrc(2).Picture();
         ASSERT_EQ(previewed.PixelWidth(), 40);
 
         const int sub = DirRow(d.Dir1(), app + "/sub");
         if (GetParam() == OpenBy::DoubleClick) {
-            DoubleClickEntry(d.Dir1(), sub);
+            DoubleClickEntry(rt::WidgetOf(d.Dir1()), sub);
         } else {
-            d.Dir1().setCurrentRow(sub);
-            QTest::keyClick(&d.Dir1(), Qt::Key_Return);
+            rt::WidgetOf(d.Dir1()).setCurrentRow(sub);
+            QTest::keyClick(rt::WidgetOf(&d.Dir1()), Qt::Key_Return);
         }
         EXPECT_TRUE(Open(d));  // Enter opened the folder, it did not press OK
         EXPECT_EQ(d.Dir1().Path(), app + "/sub");
         EXPECT_EQ(d.File1().Path(), app + "/sub");
-        EXPECT_EQ(Entries(d.File1()), Strings{"c.gif"});
+        EXPECT_EQ(Entries(rt::WidgetOf(d.File1())), Strings{"c.gif"});
         EXPECT_EQ(d.File1().ListIndex(), -1);
         EXPECT_EQ(window->DefDir, app + "/sub");
         EXPECT_TRUE(window->picSrc(2).Picture().SameObject(previewed));
 
         // Back up the chain to the drive's root.
-        DoubleClickEntry(d.Dir1(), DirRow(d.Dir1(), A));
+        DoubleClickEntry(rt::WidgetOf(d.Dir1()), DirRow(d.Dir1(), A));
         EXPECT_EQ(d.Dir1().Path(), A);
         EXPECT_EQ(window->DefDir, A);
         EXPECT_TRUE(window->picSrc(2).Picture().SameObject(previewed));
@@ -343,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, MovingFoldersTest, testing::Values(OpenBy::Double
 
 TEST_F(DialogTest, DoubleClickingAFileOnlySelectsIt) {
     InDialog(2, [&](frmSelImage& d) {
-        DoubleClickEntry(d.File1(), Row(d.File1(), "b.jpg"));
+        DoubleClickEntry(rt::WidgetOf(d.File1()), Row(d.File1(), "b.jpg"));
         EXPECT_TRUE(Open(d));
         EXPECT_EQ(d.File1().List(d.File1().ListIndex()), "b.jpg");
         EXPECT_EQ(window->picZoom(2).Width(), 3600);
@@ -368,10 +369,10 @@ TEST_P(ChoosingADriveTest, MovesTheListsOrSaysTheDriveIsNotReady) {
     const DriveCase& c = GetParam();
     InDialog(2, [&](frmSelImage& d) {
         ASSERT_EQ(d.Dir1().Path(), app);
-        QTest::keyClick(&d.Drive1(), c.key);
+        QTest::keyClick(rt::WidgetOf(&d.Drive1()), c.key);
         EXPECT_EQ(messages, c.messages(*this));
         EXPECT_EQ(d.Drive1().Drive(), c.drive(*this));
-        EXPECT_EQ(d.Drive1().currentText().toStdString(), c.drive(*this));
+        EXPECT_EQ(rt::WidgetOf(d.Drive1()).currentText().toStdString(), c.drive(*this));
         EXPECT_EQ(d.Dir1().Path(), c.folder(*this));
         EXPECT_EQ(d.File1().Path(), c.folder(*this));
         EXPECT_EQ(window->DefDir, c.folder(*this));
@@ -396,7 +397,7 @@ TEST_F(DialogTest, ARestoredDriveThatFailsTooEndsTheChainAfterTwoMessages) {
         ASSERT_EQ(d.Dir1().Path(), app);
         // A's medium goes away while its folder is shown.
         ASSERT_TRUE(QDir(QString::fromStdString(A)).removeRecursively());
-        QTest::keyClick(&d.Drive1(), Qt::Key_Down);
+        QTest::keyClick(rt::WidgetOf(&d.Drive1()), Qt::Key_Down);
         EXPECT_EQ(messages, (std::vector<Message>{{NotReady(B), 16, "Tessaly Dudez"}, {NotReady(A), 16, "Tessaly Dudez"}}));
         EXPECT_EQ(d.Drive1().Drive(), A);
         EXPECT_EQ(d.Dir1().Path(), app);
@@ -408,10 +409,10 @@ TEST_F(DialogTest, ARestoredDriveThatFailsTooEndsTheChainAfterTwoMessages) {
 
 TEST_F(DialogTest, ListsPictureFilesWhateverTheCaseOfTheirExtension) {
     InDialog(0, [&](frmSelImage& d) {
-        const Strings listed = Entries(d.File1());
+        const Strings listed = Entries(rt::WidgetOf(d.File1()));
         EXPECT_EQ(listed, kAppPictures);
-        ClickEntry(d.File1(), Row(d.File1(), "PHOTO.JPG"));
-        QTest::mouseClick(&d.cmdOK(), Qt::LeftButton);
+        ClickEntry(rt::WidgetOf(d.File1()), Row(d.File1(), "PHOTO.JPG"));
+        QTest::mouseClick(rt::WidgetOf(&d.cmdOK()), Qt::LeftButton);
     });
     EXPECT_EQ(window->picSrc(0).Picture().Pixels(), BitmapPixels(24, 16));
 }
@@ -422,9 +423,9 @@ TEST_F(DialogTest, AJapaneseNameWithSpacesIsListedAndLoaded) {
     window->DefDir = folder;
     InDialog(3, [&](frmSelImage& d) {
         EXPECT_EQ(d.Dir1().Path(), folder);
-        ASSERT_EQ(Entries(d.File1()), Strings{"日本 の 写真.bmp"});
-        ClickEntry(d.File1(), 0);
-        QTest::keyClick(&d.File1(), Qt::Key_Return);  // Enter presses OK
+        ASSERT_EQ(Entries(rt::WidgetOf(d.File1())), Strings{"日本 の 写真.bmp"});
+        ClickEntry(rt::WidgetOf(d.File1()), 0);
+        QTest::keyClick(rt::WidgetOf(&d.File1()), Qt::Key_Return);  // Enter presses OK
         EXPECT_FALSE(d.Loaded());
     });
     EXPECT_EQ(window->picSrc(3).Picture().Pixels(), BitmapPixels(33, 21));
@@ -462,11 +463,11 @@ TEST_P(BadFileTest, SaysWhyAndKeepsTheSlotAndTheDialog) {
         } catch (const rt::RuntimeError& error) {
             reason = error.what();
         }
-        ClickEntry(d.File1(), Row(d.File1(), c.file));
+        ClickEntry(rt::WidgetOf(d.File1()), Row(d.File1(), c.file));
         AwaitPreviews();
         if (!c.preview) {
             EXPECT_TRUE(messages.empty());
-            QTest::mouseClick(&d.cmdOK(), Qt::LeftButton);
+            QTest::mouseClick(rt::WidgetOf(&d.cmdOK()), Qt::LeftButton);
         }
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0], (Message{"[" + path + "]を画像として読み込めませんでした。\n" + reason, 16, "Tessaly Dudez"}));
@@ -475,9 +476,9 @@ TEST_P(BadFileTest, SaysWhyAndKeepsTheSlotAndTheDialog) {
         EXPECT_TRUE(window->picSrc(2).Picture().SameObject(before));
         EXPECT_EQ(window->picZoom(2).Width(), 3600);
         // The dialog goes on working.
-        ClickEntry(d.File1(), Row(d.File1(), "a.bmp"));
+        ClickEntry(rt::WidgetOf(d.File1()), Row(d.File1(), "a.bmp"));
         AwaitPreviews();
-        QTest::mouseClick(&d.cmdOK(), Qt::LeftButton);
+        QTest::mouseClick(rt::WidgetOf(&d.cmdOK()), Qt::LeftButton);
         EXPECT_FALSE(d.Loaded());
     });
     EXPECT_FALSE(reason.empty());
@@ -510,14 +511,14 @@ TEST_P(NothingSelectedTest, OKDoesNothingAndTheDialogStaysOpen) {
     const rt::Picture before = window->picSrc(2).Picture();
     InDialog(2, [&](frmSelImage& d) {
         if (GetParam() == Commit::Click) {
-            QTest::mouseClick(&d.cmdOK(), Qt::LeftButton);
+            QTest::mouseClick(rt::WidgetOf(&d.cmdOK()), Qt::LeftButton);
         } else {
             QTest::keyClick(d.focusWidget(), Qt::Key_Return);  // at once, on the drive list
         }
         EXPECT_TRUE(Open(d));
         EXPECT_TRUE(messages.empty());
         EXPECT_TRUE(window->picSrc(2).Picture().SameObject(before));
-        QTest::mouseClick(&d.cmdNG(), Qt::LeftButton);
+        QTest::mouseClick(rt::WidgetOf(&d.cmdNG()), Qt::LeftButton);
         EXPECT_FALSE(d.Loaded());
     });
     EXPECT_TRUE(window->picSrc(2).Picture().SameObject(before));
@@ -538,9 +539,9 @@ TEST_F(DialogTest, ListsOnlyRegularFilesAndOpensNoneOfTheOthers) {
     window->DefDir = folder;
     window->bPrev = true;
     InDialog(2, [&](frmSelImage& d) {
-        EXPECT_EQ(Entries(d.File1()), Strings{"real.bmp"});
+        EXPECT_EQ(Entries(rt::WidgetOf(d.File1())), Strings{"real.bmp"});
         EXPECT_EQ(DirRow(d.Dir1(), folder + "/photo.jpg"), d.Dir1().ListCount() - 1);
-        ClickEntry(d.File1(), 0);
+        ClickEntry(rt::WidgetOf(d.File1()), 0);
         AwaitPreviews();
         EXPECT_EQ(window->picSrc(2).Picture().PixelWidth(), 10);
     });

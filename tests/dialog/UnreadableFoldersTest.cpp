@@ -13,6 +13,7 @@
 #include "runtime/App.h"
 #include "runtime/FileListBox.h"
 #include "runtime/RuntimeError.h"
+#include "runtime/QtWidget.h"
 
 namespace dialogtest {
 namespace {
@@ -57,21 +58,21 @@ std::string Refused(const std::string& path) { return "[" + path + "]を開け�
 TEST_P(UnreadableFolderTest, EnteringItSaysWhyAndLeavesTheListsWhereTheyWere) {
     InDialog(0, [&](frmSelImage& d) {
         ASSERT_EQ(d.Dir1().Path(), app);
-        const Strings files = Entries(d.File1());
-        const Strings folders = Entries(d.Dir1());
+        const Strings files = Entries(rt::WidgetOf(d.File1()));
+        const Strings folders = Entries(rt::WidgetOf(d.Dir1()));
         const int row = LockedRow(d);
 
         // By double-click, then by Enter: each time one message and nothing moves.
-        DoubleClickEntry(d.Dir1(), row);
-        d.Dir1().setCurrentRow(row);
-        QTest::keyClick(&d.Dir1(), Qt::Key_Return);
+        DoubleClickEntry(rt::WidgetOf(d.Dir1()), row);
+        rt::WidgetOf(d.Dir1()).setCurrentRow(row);
+        QTest::keyClick(rt::WidgetOf(&d.Dir1()), Qt::Key_Return);
         EXPECT_EQ(messages, (std::vector<Message>{{Refused(locked), 16, "Tessaly Dudez"},
                                                   {Refused(locked), 16, "Tessaly Dudez"}}));
         EXPECT_TRUE(Open(d));
         EXPECT_EQ(d.Dir1().Path(), app);
-        EXPECT_EQ(Entries(d.Dir1()), folders);
+        EXPECT_EQ(Entries(rt::WidgetOf(d.Dir1())), folders);
         EXPECT_EQ(d.File1().Path(), app);
-        EXPECT_EQ(Entries(d.File1()), files);
+        EXPECT_EQ(Entries(rt::WidgetOf(d.File1())), files);
         EXPECT_EQ(window->DefDir, app);
 
         // Assigning it from code changes nothing either.
@@ -84,7 +85,7 @@ TEST_P(UnreadableFolderTest, EnteringItSaysWhyAndLeavesTheListsWhereTheyWere) {
     messages.clear();
     InDialog(0, [&](frmSelImage& d) {
         EXPECT_EQ(d.Dir1().Path(), app);
-        EXPECT_EQ(Entries(d.File1()), (Strings{"a.bmp", "b.jpg", "PHOTO.JPG"}));
+        EXPECT_EQ(Entries(rt::WidgetOf(d.File1())), (Strings{"a.bmp", "b.jpg", "PHOTO.JPG"}));
     });
     EXPECT_TRUE(messages.empty());
 }

@@ -8,6 +8,7 @@
 #include "runtime/PictureFiles.h"
 #include "runtime/SystemColours.h"
 #include "runtime/Twips.h"
+#include "runtime/QtWidget.h"
 #include "support/TestPictures.h"
 
 namespace {
@@ -167,9 +168,9 @@ TEST(PictureBox, MouseButtonsArriveAsOneTwoAndFour) {
         x = px, y = py;
     };
     box.onClick = [&] { ++clicks; };
-    QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(3, 4));
-    QTest::mouseClick(&box, Qt::RightButton, {}, QPoint(3, 4));
-    QTest::mouseClick(&box, Qt::MiddleButton, {}, QPoint(3, 4));
+    QTest::mouseClick(rt::WidgetOf(&box), Qt::LeftButton, {}, QPoint(3, 4));
+    QTest::mouseClick(rt::WidgetOf(&box), Qt::RightButton, {}, QPoint(3, 4));
+    QTest::mouseClick(rt::WidgetOf(&box), Qt::MiddleButton, {}, QPoint(3, 4));
     EXPECT_EQ(buttons, (std::vector<int>{1, 2, 4}));
     EXPECT_FLOAT_EQ(x, 45.0f);
     EXPECT_FLOAT_EQ(y, 60.0f);

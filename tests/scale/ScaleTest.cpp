@@ -15,6 +15,7 @@
 
 #include "app/vizOdeRodid.h"
 #include "dialog/frmSelImage.h"
+#include "runtime/QtWidget.h"
 #include "runtime/App.h"
 #include "runtime/MsgBox.h"
 #include "runtime/Screen.h"
@@ -143,7 +144,7 @@ TEST_F(ScaledWindow, TheCanvasAndTheSavedFileAreTheScreenInDevicePixels) {
     EXPECT_FLOAT_EQ(w().Picture3().Height(), s.screenHeight);
     EXPECT_EQ(w().Picture3().PersistentImage().size(), QSize(1920, 1080));
 
-    QTest::mouseClick(&w().cmdSave(), Qt::LeftButton);
+    QTest::mouseClick(rt::WidgetOf(&w().cmdSave()), Qt::LeftButton);
     ASSERT_EQ(messages.size(), 1u);
     const QImage saved = QImageReader(SavedFile()).read();
     EXPECT_EQ(saved.size(), QSize(1920, 1080));

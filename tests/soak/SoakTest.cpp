@@ -13,6 +13,7 @@
 #include "runtime/DoEvents.h"
 #include "runtime/Random.h"
 #include "runtime/TestSeams.h"
+#include "runtime/QtWidget.h"
 #include "support/TestPictures.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -76,7 +77,7 @@ TEST_F(SoakTest, FiftyTilingRunsStoppedByAClickKeepMemoryFlat) {
     rt::SetRandomSeedForTests(8u);
     int pumped = 0, clickAt = 0;
     rt::SetDoEventsHookForTests([&] {
-        if (++pumped == clickAt) QTest::mouseClick(&window->Picture3(), Qt::LeftButton, {}, QPoint(400, 300));
+        if (++pumped == clickAt) QTest::mouseClick(rt::WidgetOf(&window->Picture3()), Qt::LeftButton, {}, QPoint(400, 300));
     });
 
     Held first;
@@ -84,7 +85,7 @@ TEST_F(SoakTest, FiftyTilingRunsStoppedByAClickKeepMemoryFlat) {
         SCOPED_TRACE(run);
         pumped = 0;
         clickAt = 100 + (run * 37) % 100;  // somewhere in passes 21 to 40
-        QTest::mouseClick(&window->cmdTiling(), Qt::LeftButton);
+        QTest::mouseClick(rt::WidgetOf(&window->cmdTiling()), Qt::LeftButton);
         // The click ended the run after its pass, with the buttons back on.
         ASSERT_EQ(pumped, (clickAt + 4) / 5 * 5);
         ASSERT_TRUE(window->cmdTiling().Enabled());
@@ -146,7 +147,7 @@ TEST_F(SoakTest, PreviewingHundredsOfPicturesIntoASlotKeepsMemoryFlat) {
             for (int i = 0; i < kLoadsPerOpening; ++i, ++loads) {
                 // In turn, so that every click selects another entry.
                 const int row = i % d.File1().ListCount();
-                ClickEntry(d.File1(), row);
+                ClickEntry(rt::WidgetOf(d.File1()), row);
                 AwaitPreviews();
                 const rt::Picture shown = window->picSrc(slot).Picture();
                 const QSize expected = sizeOf.at(d.File1().List(row));
@@ -156,9 +157,9 @@ TEST_F(SoakTest, PreviewingHundredsOfPicturesIntoASlotKeepsMemoryFlat) {
             // Every way out leaves the slot with the last file previewed (cancel
             // puts back what the previous opening left, the same file).
             if (opening == 1 || opening % 3 == 0) {
-                QTest::mouseClick(&d.cmdOK(), Qt::LeftButton);
+                QTest::mouseClick(rt::WidgetOf(&d.cmdOK()), Qt::LeftButton);
             } else if (opening % 3 == 1) {
-                QTest::mouseClick(&d.cmdNG(), Qt::LeftButton);
+                QTest::mouseClick(rt::WidgetOf(&d.cmdNG()), Qt::LeftButton);
             } else {
                 d.close();
             }

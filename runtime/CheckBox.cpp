@@ -4,7 +4,7 @@
 
 namespace rt {
 
-CheckBox::CheckBox(QWidget* parent) : Control<QCheckBox>(parent) {
+CheckBox::CheckBox(Parent parent) : Control<QCheckBox>(parent.Widget()) {
     connect(QtWidget(), &QCheckBox::toggled, QtWidget(), [this](bool checked) { Changed(checked); });
 }
 

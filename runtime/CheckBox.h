@@ -13,7 +13,7 @@ namespace rt {
 class CheckBox : public Control<QCheckBox> {
     Q_OBJECT
 public:
-    explicit CheckBox(QWidget* parent);
+    explicit CheckBox(Parent parent);
 
     int Value() const { return value_; }
     void SetValue(int value);

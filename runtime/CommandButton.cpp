@@ -4,7 +4,7 @@
 
 namespace rt {
 
-CommandButton::CommandButton(QWidget* parent) : Control<QPushButton>(parent) {
+CommandButton::CommandButton(Parent parent) : Control<QPushButton>(parent.Widget()) {
     setAutoDefault(false);
     connect(QtWidget(), &QPushButton::clicked, QtWidget(), [this] {
         if (onClick) onClick();

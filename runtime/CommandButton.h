@@ -11,7 +11,7 @@ namespace rt {
 class CommandButton : public Control<QPushButton> {
     Q_OBJECT
 public:
-    explicit CommandButton(QWidget* parent);
+    explicit CommandButton(Parent parent);
 
     std::string Caption() const;
     void SetCaption(const std::string& caption);

@@ -3,12 +3,14 @@
 // whole device pixels; the widget takes the logical rectangle nearest to it.
 #include <QWidget>
 #include <string>
+#include <type_traits>
 
 #include "runtime/Twips.h"
 
 namespace rt {
 
 class Form;
+struct WidgetAccess;
 template <class Widget>
 class Named;
 template <class Widget>
@@ -17,6 +19,20 @@ template <class Widget>
 const Widget& WidgetOf(const Named<Widget>& control);
 template <class C>
 C* ControlOf(QObject* object);
+
+// What a control is made on: its form, or, in the run time's tests, any widget.
+class Parent {
+public:
+    Parent(Form* form);
+    template <class W>
+        requires(std::is_base_of_v<QWidget, W> && !std::is_base_of_v<Form, W>)
+    Parent(W* widget) : widget_(widget) {}
+
+    QWidget* Widget() const { return widget_; }
+
+private:
+    QWidget* widget_;
+};
 
 // A control as one stop of its form's tab order.
 class TabStop {

@@ -23,7 +23,7 @@ QString Shown(const std::string& bytes) { return QString::fromStdString(DisplayN
 
 }  // namespace
 
-DirListBox::DirListBox(QWidget* parent) : Control<QListWidget>(parent) {
+DirListBox::DirListBox(Parent parent) : Control<QListWidget>(parent.Widget()) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
     try {

@@ -22,7 +22,7 @@ namespace rt {
 class DirListBox : public Control<QListWidget> {
     Q_OBJECT
 public:
-    explicit DirListBox(QWidget* parent);
+    explicit DirListBox(Parent parent);
 
     // The full path of the folder shown.
     std::string Path() const { return path_; }

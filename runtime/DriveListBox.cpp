@@ -16,7 +16,7 @@ bool Holds(const std::string& drive, const std::string& path) {
 
 }  // namespace
 
-DriveListBox::DriveListBox(QWidget* parent) : Control<QComboBox>(parent) {
+DriveListBox::DriveListBox(Parent parent) : Control<QComboBox>(parent.Widget()) {
     // Once per opening, from the mount table alone: no drive is touched here.
     RefreshDrives();
     const std::string current = CurrentDrive();

@@ -15,7 +15,7 @@ namespace rt {
 class DriveListBox : public Control<QComboBox> {
     Q_OBJECT
 public:
-    explicit DriveListBox(QWidget* parent);
+    explicit DriveListBox(Parent parent);
 
     // The selected drive: its mount path, as bytes.
     std::string Drive() const { return drive_; }

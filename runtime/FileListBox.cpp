@@ -55,7 +55,7 @@ std::vector<std::string> Patterns(const std::string& text) {
 
 }  // namespace
 
-FileListBox::FileListBox(QWidget* parent) : Control<QListWidget>(parent) {
+FileListBox::FileListBox(Parent parent) : Control<QListWidget>(parent.Widget()) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     // Every entry is one line of text: the view need not ask each one its size.
     setUniformItemSizes(true);

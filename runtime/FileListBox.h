@@ -18,7 +18,7 @@ namespace rt {
 class FileListBox : public Control<QListWidget> {
     Q_OBJECT
 public:
-    explicit FileListBox(QWidget* parent);
+    explicit FileListBox(Parent parent);
 
     // The folder listed. Assigning lists it afresh with no entry selected and
     // runs no handler; a folder that cannot be read lists nothing, and

@@ -63,6 +63,8 @@ QFont AtSize(QFont font, double points) {
 
 Form::Form() : QWidget(nullptr) {}
 
+Parent::Parent(Form* form) : widget_(form) {}
+
 Form::~Form() {
     if (modalLoop_) modalLoop_->quit();
 }
@@ -151,7 +153,7 @@ void Form::Show(int style) {
     QEventLoop loop;
     modalLoop_ = &loop;
     // An unloaded form may already be deleted (deleteLater) when the loop returns.
-    const QPointer<Form> self(this);
+    const QPointer<QWidget> self(this);
     loop.exec(QEventLoop::DialogExec);
     if (self) modalLoop_ = nullptr;
 }
@@ -203,7 +205,7 @@ bool Form::event(QEvent* event) {
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::WindowStateChange:
-        if (dialogFrame_) QMetaObject::invokeMethod(this, &Form::KeepDialogFrame, Qt::QueuedConnection);
+        if (dialogFrame_) QMetaObject::invokeMethod(static_cast<QWidget*>(this), [this] { KeepDialogFrame(); }, Qt::QueuedConnection);
         if (isWindow()) CentreFrame();
         break;
     case QEvent::Polish:

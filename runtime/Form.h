@@ -14,8 +14,14 @@ namespace rt {
 class CommandButton;
 class TabStop;
 
-class Form : public QWidget {
+// The form's window is the run time's own: the program sees the form only.
+class Form : private QWidget {
     Q_OBJECT
+    friend class Parent;
+    friend struct WidgetAccess;
+    template <class T>
+    friend class FormReference;
+
 public:
     Form();
     ~Form() override;

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <utility>
 
+#include "runtime/Form.h"
 #include "runtime/LocalWait.h"
 
 namespace rt {
@@ -14,25 +15,30 @@ public:
     // The form, made from these arguments when there is none.
     template <class... Args>
     T& Use(Args&&... args) {
-        if (!form_) form_ = new T(std::forward<Args>(args)...);
+        if (!Get()) {
+            form_ = new T(std::forward<Args>(args)...);
+            object_ = static_cast<QWidget*>(static_cast<Form*>(form_));
+        }
         return *form_;
     }
 
     // The form, or nullptr when there is none.
-    T* Get() const { return form_.data(); }
+    T* Get() const { return object_ ? form_ : nullptr; }
 
     // Discards the form. It is deleted only once control is back in the event
     // loop and no wait runs, so a form may clear its own reference from its
     // Form_Unload, even while one of its handlers waits.
     void Clear() {
-        if (T* form = form_.data()) {
-            form_.clear();
-            rt::DeleteLater(form);
+        if (T* form = Get()) {
+            object_.clear();
+            form_ = nullptr;
+            rt::DeleteLater(static_cast<QWidget*>(static_cast<Form*>(form)));
         }
     }
 
 private:
-    QPointer<T> form_;
+    T* form_ = nullptr;
+    QPointer<QObject> object_;  // tells when the form has gone
 };
 
 }  // namespace rt

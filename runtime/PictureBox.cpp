@@ -34,7 +34,7 @@ PaintHook& PaintHookSlot() {
 
 void SetPaintHookForTests(PaintHook hook) { PaintHookSlot() = std::move(hook); }
 
-PictureBox::PictureBox(QWidget* parent) : Control(parent) {
+PictureBox::PictureBox(Parent parent) : Control(parent.Widget()) {
     // Until it is moved the box has no size, wherever its widget stands.
     Placed(QRect(), geometry());
     setAttribute(Qt::WA_OpaquePaintEvent);

@@ -21,7 +21,7 @@ namespace rt {
 class PictureBox : public Control<QWidget, PixelRounding::Size> {
     Q_OBJECT
 public:
-    explicit PictureBox(QWidget* parent);
+    explicit PictureBox(Parent parent);
 
     // The picture shown. With AutoSize the box takes the picture's size; with
     // AutoRedraw the persistent image becomes BackColor covered by the picture.

@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include "runtime/ControlGeometry.h"
+#include "runtime/Form.h"
 
 namespace rt {
 
@@ -19,6 +20,16 @@ template <class Widget>
 Widget* WidgetOf(Named<Widget>* control) {
     return control ? &WidgetOf(*control) : nullptr;
 }
+
+struct WidgetAccess {
+    static QWidget& Of(Form& form) { return form; }
+    static const QWidget& Of(const Form& form) { return form; }
+};
+
+// The window of a form.
+inline QWidget& WidgetOf(Form& form) { return WidgetAccess::Of(form); }
+inline const QWidget& WidgetOf(const Form& form) { return WidgetAccess::Of(form); }
+inline QWidget* WidgetOf(Form* form) { return form ? &WidgetOf(*form) : nullptr; }
 
 // The control of type C that the object is, or nullptr.
 template <class C>

@@ -23,10 +23,10 @@ struct MainWindow : testing::Test {
 };
 
 TEST_F(MainWindow, StartsMaximisedWithItsTitleIconAndButtons) {
-    EXPECT_TRUE(w.isVisible());
-    EXPECT_TRUE(w.isMaximized());
-    EXPECT_EQ(w.windowTitle().toStdString(), "Tessaly Dudez");
-    const QList<QSize> sizes = w.windowIcon().availableSizes();
+    EXPECT_TRUE(rt::WidgetOf(w).isVisible());
+    EXPECT_TRUE(rt::WidgetOf(w).isMaximized());
+    EXPECT_EQ(rt::WidgetOf(w).windowTitle().toStdString(), "Tessaly Dudez");
+    const QList<QSize> sizes = rt::WidgetOf(w).windowIcon().availableSizes();
     EXPECT_TRUE(sizes.contains(QSize(32, 32)));
     EXPECT_TRUE(sizes.contains(QSize(16, 16)));
 
@@ -46,7 +46,7 @@ TEST_F(MainWindow, StartsMaximisedWithItsTitleIconAndButtons) {
         EXPECT_FLOAT_EQ(b.button.Width(), 975);
         EXPECT_FLOAT_EQ(b.button.Height(), 375);
     }
-    EXPECT_EQ(w.focusWidget(), rt::WidgetOf(&w.cmdFile()));
+    EXPECT_EQ(rt::WidgetOf(w).focusWidget(), rt::WidgetOf(&w.cmdFile()));
 }
 
 TEST_F(MainWindow, SlotsStandInARisingStaircaseWithBlueCopiesFlushRight) {
@@ -77,7 +77,7 @@ TEST_F(MainWindow, SlotFourLiesOnTopAndTheButtonsAboveTheCanvas) {
         "picCol(4)", "picZoom(4)", "picCol(3)", "picZoom(3)", "picCol(2)", "picZoom(2)", "picCol(1)",
         "picZoom(1)", "picCol(0)", "picZoom(0)", "picSrc(4)", "picSrc(3)", "picSrc(2)", "cmdQuit",
         "cmdTiling", "cmdSave", "cmdFile", "Picture3", "picSrc(0)", "picSrc(1)"};
-    EXPECT_EQ(Stacking(w), expected);
+    EXPECT_EQ(Stacking(rt::WidgetOf(w)), expected);
 }
 
 TEST_F(MainWindow, TheCanvasIsScreenSizedDesktopColouredAndHidden) {
@@ -133,7 +133,7 @@ TEST_F(MainWindow, AnyMouseButtonBringsTheSlotToTheFront) {
         QTest::mouseRelease(rt::WidgetOf(&target), c.button, {}, QPoint(5, 5));
         QCoreApplication::processEvents();  // the timer, where no dialog's loop ran it
         EXPECT_EQ(opened, c.button == Qt::RightButton ? "画像 " + std::to_string(slot + 1) + "の選択" : "none");
-        const std::vector<std::string> order = Stacking(w);
+        const std::vector<std::string> order = Stacking(rt::WidgetOf(w));
         EXPECT_EQ(order[0], "picCol(" + std::to_string(slot) + ")");
         EXPECT_EQ(order[1], "picZoom(" + std::to_string(slot) + ")");
         ++slot;
@@ -143,7 +143,7 @@ TEST_F(MainWindow, AnyMouseButtonBringsTheSlotToTheFront) {
 TEST_F(MainWindow, AClickOnTheVisiblePartOfACoveredSlotLiftsTheWholeSlot) {
     // Slot 0's preview shows only left of slot 1 (Left 1200 twips = 80 pixels).
     QTest::mouseClick(rt::WidgetOf(&w.picZoom(0)), Qt::LeftButton, {}, QPoint(10, 100));
-    const std::vector<std::string> order = Stacking(w);
+    const std::vector<std::string> order = Stacking(rt::WidgetOf(w));
     EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 2),
               (std::vector<std::string>{"picCol(0)", "picZoom(0)"}));
     EXPECT_EQ(order[2], "picCol(4)");
@@ -152,10 +152,10 @@ TEST_F(MainWindow, AClickOnTheVisiblePartOfACoveredSlotLiftsTheWholeSlot) {
 TEST_F(MainWindow, FileInTheSlotViewChangesNothing) {
     auto snapshot = [&] {
         std::vector<std::tuple<std::string, QRect, bool, qint64>> state;
-        for (QObject* child : w.children())
+        for (QObject* child : rt::WidgetOf(w).children())
             if (auto* box = rt::ControlOf<rt::PictureBox>(child))
                 state.emplace_back(box->Name(), rt::WidgetOf(box)->geometry(), box->Visible(), box->PersistentImage().cacheKey());
-        return std::make_pair(state, Stacking(w));
+        return std::make_pair(state, Stacking(rt::WidgetOf(w)));
     };
     const auto before = snapshot();
     QTest::mouseClick(rt::WidgetOf(&w.cmdFile()), Qt::LeftButton);
@@ -165,9 +165,9 @@ TEST_F(MainWindow, FileInTheSlotViewChangesNothing) {
 TEST_F(MainWindow, AccessKeysPressTheButtons) {
     // Alt+F runs File: it hides the canvas, so show the canvas first to see it act.
     w.Picture3().SetVisible(true);
-    QApplication::setActiveWindow(&w);
+    QApplication::setActiveWindow(rt::WidgetOf(&w));
     // Through the window, as the platform delivers keys, so that shortcuts are matched.
-    QTest::keyClick(w.windowHandle(), Qt::Key_F, Qt::AltModifier);
+    QTest::keyClick(rt::WidgetOf(w).windowHandle(), Qt::Key_F, Qt::AltModifier);
     // A button pressed by its access key is clicked once its pressed look has shown.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !w.Picture3().Visible(); }, 5000));
 }
@@ -193,7 +193,7 @@ TEST_F(EndOfProgram, TheCloseCommandEndsTheProgramAtOnce) {
         {
             vizOdeRodid w;
             w.Load();
-            w.close();
+            rt::WidgetOf(w).close();
             std::abort();
         },
         testing::ExitedWithCode(0), "");

@@ -91,7 +91,7 @@ TEST_F(Rendering, OneSlotComesToTheFrontAndTheOthersStayAsTheyWere) {
     };
     const auto before0 = state(0), before4 = state(4);
     w.ZoomPic(0.75f, 2);
-    EXPECT_EQ(TopTwo(w), "picCol(2) picZoom(2)");
+    EXPECT_EQ(TopTwo(rt::WidgetOf(w)), "picCol(2) picZoom(2)");
     EXPECT_EQ(state(0), before0);
     EXPECT_EQ(state(4), before4);
 }
@@ -107,7 +107,7 @@ TEST_F(Rendering, AHiddenPreviewStaysHiddenWhileItsBlueCopyShows) {
 TEST_F(Rendering, AllSlotsRenderInOrderWithSlotFourOnTop) {
     w.ZoomPic(0.75f, 0);
     w.ZoomPic(0.75f, -1);
-    EXPECT_EQ(TopTwo(w), "picCol(4) picZoom(4)");
+    EXPECT_EQ(TopTwo(rt::WidgetOf(w)), "picCol(4) picZoom(4)");
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ const QSize kDesigned(373, 238);  // 5595 x 3570 twips
 
 TEST_F(DialogTest, TheFrameHasOnlyACloseBoxAndAFixedSize) {
     InDialog(0, [&](frmSelImage& d) {
-        const Qt::WindowFlags flags = d.windowFlags();
+        const Qt::WindowFlags flags = rt::WidgetOf(d).windowFlags();
         EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
         EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint)) << "only the hints below, not the platform's defaults";
         EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
@@ -21,10 +21,10 @@ TEST_F(DialogTest, TheFrameHasOnlyACloseBoxAndAFixedSize) {
         EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
         EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
         EXPECT_FALSE(flags.testFlag(Qt::WindowContextHelpButtonHint));
-        EXPECT_EQ(d.size(), kDesigned);
+        EXPECT_EQ(rt::WidgetOf(d).size(), kDesigned);
         // Equal bounds are what tells the window manager not to offer resizing or maximising.
-        EXPECT_EQ(d.minimumSize(), kDesigned);
-        EXPECT_EQ(d.maximumSize(), kDesigned);
+        EXPECT_EQ(rt::WidgetOf(d).minimumSize(), kDesigned);
+        EXPECT_EQ(rt::WidgetOf(d).maximumSize(), kDesigned);
     });
 }
 
@@ -47,19 +47,19 @@ class FrameRequestTest : public DialogTest, public testing::WithParamInterface<F
 
 TEST_P(FrameRequestTest, LeavesTheDialogShownAtItsSizeAndModal) {
     InDialog(3, [&](frmSelImage& d) {
-        const QPoint place = d.pos();
+        const QPoint place = rt::WidgetOf(d).pos();
         GetParam().send(d);
         QCoreApplication::processEvents();
-        EXPECT_EQ(d.size(), kDesigned);
-        EXPECT_FALSE(d.isMinimized());
-        EXPECT_FALSE(d.isMaximized());
-        EXPECT_FALSE(d.isFullScreen());
-        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(rt::WidgetOf(d).size(), kDesigned);
+        EXPECT_FALSE(rt::WidgetOf(d).isMinimized());
+        EXPECT_FALSE(rt::WidgetOf(d).isMaximized());
+        EXPECT_FALSE(rt::WidgetOf(d).isFullScreen());
+        EXPECT_TRUE(rt::WidgetOf(d).isVisible());
         EXPECT_TRUE(Open(d));
-        EXPECT_EQ(d.pos(), place);
-        EXPECT_EQ(d.windowModality(), Qt::ApplicationModal);
+        EXPECT_EQ(rt::WidgetOf(d).pos(), place);
+        EXPECT_EQ(rt::WidgetOf(d).windowModality(), Qt::ApplicationModal);
         // Still the dialog that answers: Esc cancels it.
-        QTest::keyClick(&d, Qt::Key_Escape);
+        QTest::keyClick(rt::WidgetOf(&d), Qt::Key_Escape);
         EXPECT_FALSE(d.Loaded());
     });
     EXPECT_TRUE(messages.empty());
@@ -67,12 +67,12 @@ TEST_P(FrameRequestTest, LeavesTheDialogShownAtItsSizeAndModal) {
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, FrameRequestTest,
-    testing::Values(FrameRequest{"Minimise", [](frmSelImage& d) { d.showMinimized(); }},
-                    FrameRequest{"MinimiseState", [](frmSelImage& d) { d.setWindowState(Qt::WindowMinimized); }},
-                    FrameRequest{"Maximise", [](frmSelImage& d) { d.showMaximized(); }},
-                    FrameRequest{"FullScreen", [](frmSelImage& d) { d.showFullScreen(); }},
-                    FrameRequest{"Resize", [](frmSelImage& d) { d.resize(600, 400); }},
-                    FrameRequest{"ResizeSmaller", [](frmSelImage& d) { d.resize(100, 50); }}),
+    testing::Values(FrameRequest{"Minimise", [](frmSelImage& d) { rt::WidgetOf(d).showMinimized(); }},
+                    FrameRequest{"MinimiseState", [](frmSelImage& d) { rt::WidgetOf(d).setWindowState(Qt::WindowMinimized); }},
+                    FrameRequest{"Maximise", [](frmSelImage& d) { rt::WidgetOf(d).showMaximized(); }},
+                    FrameRequest{"FullScreen", [](frmSelImage& d) { rt::WidgetOf(d).showFullScreen(); }},
+                    FrameRequest{"Resize", [](frmSelImage& d) { rt::WidgetOf(d).resize(600, 400); }},
+                    FrameRequest{"ResizeSmaller", [](frmSelImage& d) { rt::WidgetOf(d).resize(100, 50); }}),
     [](const testing::TestParamInfo<FrameRequest>& info) { return info.param.name; });
 
 }  // namespace

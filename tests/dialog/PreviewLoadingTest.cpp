@@ -185,7 +185,7 @@ TEST_F(PreviewLoadingTest, OKOnARowStillDecodingWaitsForItWithTheBusyCursorWhile
     bool busy = false, stillOpen = false, slotUntouched = false, repainted = false;
     PaintCounter paints;
     InDialog(2, [&](frmSelImage& d) {
-        d.installEventFilter(&paints);
+        rt::WidgetOf(d).installEventFilter(&paints);
         gate.Close();
         ClickEntry(rt::WidgetOf(d.File1()), 5);
         gate.AwaitDecodes(1);
@@ -196,7 +196,7 @@ TEST_F(PreviewLoadingTest, OKOnARowStillDecodingWaitsForItWithTheBusyCursorWhile
             stillOpen = Open(d);
             slotUntouched = window->picSrc(2).Picture().SameObject(before);
             paints.count = 0;
-            d.update();
+            rt::WidgetOf(d).update();
             QTimer::singleShot(0, [&] {
                 repainted = paints.count > 0;
                 gate.Open();
@@ -263,7 +263,7 @@ TEST_P(LeavingDuringADecodeTest, TheSlotIsWhatTheWayOutLeavesAndNothingLateOverw
             if (away == Away::Cancel || away == Away::CancelDuringOK)
                 QTest::keyClick(rt::WidgetOf(&d.File1()), Qt::Key_Escape);
             else
-                d.close();
+                rt::WidgetOf(d).close();
         };
         if (away == Away::CancelDuringOK || away == Away::CloseBoxDuringOK) {
             QTimer::singleShot(0, leave);
@@ -298,7 +298,7 @@ TEST_F(PreviewLoadingTest, ClosingTheMainWindowWhileAPictureLoadsEndsTheProgramA
             InDialog(2, [&](frmSelImage& d) {
                 gate.Close();  // the decode never ends
                 ClickEntry(rt::WidgetOf(d.File1()), 7);
-                QTimer::singleShot(0, [&] { window->close(); });
+                QTimer::singleShot(0, [&] { rt::WidgetOf(*window).close(); });
                 QTest::mouseClick(rt::WidgetOf(&d.cmdOK()), Qt::LeftButton);
                 std::_Exit(3);  // OK returned
             });

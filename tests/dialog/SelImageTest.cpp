@@ -54,14 +54,14 @@ TEST_P(OpeningTest, TitledWithTheSlotNumberAtThePreviewsCornerOnTheScreen) {
     const float left = window->picZoom(c.slot).Left(), top = window->picZoom(c.slot).Top();
     InDialog(c.slot, [&](frmSelImage& dialog) {
         EXPECT_EQ(dialog.Caption(), c.caption);
-        EXPECT_EQ(dialog.pos(), QPoint(rt::ToPixels(left), rt::ToPixels(top)));
-        EXPECT_EQ(dialog.size(), QSize(373, 238));  // 5595 x 3570 twips
-        EXPECT_TRUE(dialog.isVisible());
-        EXPECT_EQ(dialog.windowModality(), Qt::ApplicationModal);
+        EXPECT_EQ(rt::WidgetOf(dialog).pos(), QPoint(rt::ToPixels(left), rt::ToPixels(top)));
+        EXPECT_EQ(rt::WidgetOf(dialog).size(), QSize(373, 238));  // 5595 x 3570 twips
+        EXPECT_TRUE(rt::WidgetOf(dialog).isVisible());
+        EXPECT_EQ(rt::WidgetOf(dialog).windowModality(), Qt::ApplicationModal);
         EXPECT_EQ(dialog.PicIndex, c.slot);
         EXPECT_TRUE(dialog.OldPic.SameObject(window->picSrc(c.slot).Picture()));
         // The slot came to the front before the dialog opened.
-        EXPECT_EQ(window->children().back(), rt::WidgetOf(&window->picCol(c.slot)));
+        EXPECT_EQ(rt::WidgetOf(*window).children().back(), rt::WidgetOf(&window->picCol(c.slot)));
     }, c.box);
 }
 
@@ -98,11 +98,11 @@ TEST_F(DialogTest, ControlsStandWhereDesignedInTabOrder) {
         }
         // Tab goes through the controls in this order.
         std::vector<QWidget*> tabStops;
-        for (QWidget* w = d.nextInFocusChain(); w != &d; w = w->nextInFocusChain())
-            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(&d)) tabStops.push_back(w);
+        for (QWidget* w = rt::WidgetOf(d).nextInFocusChain(); w != rt::WidgetOf(&d); w = w->nextInFocusChain())
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(rt::WidgetOf(&d))) tabStops.push_back(w);
         const std::vector<QWidget*> designedOrder = {rt::WidgetOf(&d.Drive1()), rt::WidgetOf(&d.Dir1()), rt::WidgetOf(&d.File1()), rt::WidgetOf(&d.chkPreview()), rt::WidgetOf(&d.cmdOK()), rt::WidgetOf(&d.cmdNG())};
         EXPECT_EQ(tabStops, designedOrder);
-        EXPECT_EQ(d.focusWidget(), rt::WidgetOf(&d.Drive1()));
+        EXPECT_EQ(rt::WidgetOf(d).focusWidget(), rt::WidgetOf(&d.Drive1()));
         EXPECT_EQ(d.chkPreview().Caption(), "プレビュー");
         EXPECT_EQ(d.cmdOK().Caption(), "&OK");
         EXPECT_EQ(d.cmdNG().Caption(), "キャンセル(&C)");
@@ -113,9 +113,9 @@ TEST_F(DialogTest, ControlsStandWhereDesignedInTabOrder) {
 
 TEST_F(DialogTest, FirstOpeningShowsTheProgramsFolderAndRemembersIt) {
     ASSERT_TRUE(window->DefDir.empty());
-    QPointer<frmSelImage> first;
+    QPointer<QWidget> first;
     InDialog(2, [&](frmSelImage& d) {
-        first = &d;
+        first = rt::WidgetOf(&d);
         EXPECT_EQ(d.Drive1().Drive(), A);
         EXPECT_EQ(d.Dir1().Path(), app);
         EXPECT_EQ(d.File1().Path(), app);
@@ -237,7 +237,7 @@ TEST_F(DialogTest, PreviewOnLoadsEachSelectionCancelRestoresAndTheCloseBoxKeeps)
         EXPECT_EQ(d.chkPreview().Value(), 1);
         ClickEntry(rt::WidgetOf(d.File1()), Row(d.File1(), "PHOTO.JPG"));
         AwaitPreviews();
-        d.close();  // the close box
+        rt::WidgetOf(d).close();  // the close box
         EXPECT_FALSE(d.Loaded());
     });
     EXPECT_EQ(window->picSrc(2).Picture().Pixels(), BitmapPixels(24, 16));
@@ -513,7 +513,7 @@ TEST_P(NothingSelectedTest, OKDoesNothingAndTheDialogStaysOpen) {
         if (GetParam() == Commit::Click) {
             QTest::mouseClick(rt::WidgetOf(&d.cmdOK()), Qt::LeftButton);
         } else {
-            QTest::keyClick(d.focusWidget(), Qt::Key_Return);  // at once, on the drive list
+            QTest::keyClick(rt::WidgetOf(d).focusWidget(), Qt::Key_Return);  // at once, on the drive list
         }
         EXPECT_TRUE(Open(d));
         EXPECT_TRUE(messages.empty());

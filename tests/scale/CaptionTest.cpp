@@ -13,6 +13,7 @@
 
 #include "app/vizOdeRodid.h"
 #include "dialog/frmSelImage.h"
+#include "runtime/QtWidget.h"
 
 namespace {
 
@@ -71,21 +72,21 @@ private:
 TEST_P(Captions, FitTheMainWindowsButtons) {
     vizOdeRodid w;
     w.Load();
-    ExpectWhole(w);
+    ExpectWhole(rt::WidgetOf(w));
 }
 
 TEST_P(Captions, FitTheSelectionDialog) {
     vizOdeRodid w;
     frmSelImage dialog(w);
-    ExpectWhole(dialog);
+    ExpectWhole(rt::WidgetOf(dialog));
 }
 
 // A size that fits is the desktop's own: nothing is made smaller than it must be.
 TEST_P(Captions, KeepTheDesktopSizeWhereItFits) {
     vizOdeRodid w;
     w.Load();
-    w.ensurePolished();
-    for (QAbstractButton* button : w.findChildren<QAbstractButton*>()) {
+    rt::WidgetOf(w).ensurePolished();
+    for (QAbstractButton* button : rt::WidgetOf(w).findChildren<QAbstractButton*>()) {
         SCOPED_TRACE(button->text().toStdString());
         QFont desktop = QApplication::font();
         const int text = QFontMetrics(desktop).horizontalAdvance(Shown(button->text()));

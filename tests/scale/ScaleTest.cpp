@@ -79,14 +79,14 @@ TEST(ScaledTwips, ArePerDevicePixel) {
 TEST(ScaledForms, TakeTheirDesignedSizeAndPlaceInDevicePixels) {
     const double ratio = CurrentScale().ratio;
     vizOdeRodid w;  // not loaded: the restored size as designed
-    EXPECT_NEAR(w.width() * ratio, Device(8790), ratio / 2);
-    EXPECT_NEAR(w.height() * ratio, Device(10140), ratio / 2);
+    EXPECT_NEAR(rt::WidgetOf(w).width() * ratio, Device(8790), ratio / 2);
+    EXPECT_NEAR(rt::WidgetOf(w).height() * ratio, Device(10140), ratio / 2);
     frmSelImage dialog(w);
-    EXPECT_NEAR(dialog.width() * ratio, Device(5595), ratio / 2);
-    EXPECT_NEAR(dialog.height() * ratio, Device(3570), ratio / 2);
+    EXPECT_NEAR(rt::WidgetOf(dialog).width() * ratio, Device(5595), ratio / 2);
+    EXPECT_NEAR(rt::WidgetOf(dialog).height() * ratio, Device(3570), ratio / 2);
     dialog.Move(2400, 795);
-    EXPECT_NEAR(dialog.x() * ratio, Device(2400), ratio / 2);
-    EXPECT_NEAR(dialog.y() * ratio, Device(795), ratio / 2);
+    EXPECT_NEAR(rt::WidgetOf(dialog).x() * ratio, Device(2400), ratio / 2);
+    EXPECT_NEAR(rt::WidgetOf(dialog).y() * ratio, Device(795), ratio / 2);
 }
 
 class ScaledWindow : public testing::Test {
@@ -112,8 +112,8 @@ protected:
     // What the window shows, one pixel per device pixel: the window and its
     // boxes painted as for the screen, into an image of the device pixel ratio.
     QImage Screenshot() {
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w()));
-        const QImage shot = w().grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(rt::WidgetOf(&w())));
+        const QImage shot = rt::WidgetOf(w()).grab().toImage().convertToFormat(QImage::Format_RGB32);
         EXPECT_DOUBLE_EQ(shot.devicePixelRatio(), CurrentScale().ratio);
         return shot;
     }
@@ -128,10 +128,10 @@ private:
 // Restored, the window is centred as it is drawn, frame and all (the offscreen
 // platform gives windows a frame of a few pixels).
 TEST_F(ScaledWindow, RestoredIsCentredWithItsFrame) {
-    w().showNormal();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w().isMaximized() && w().frameGeometry() != w().geometry(); }, 2000));
-    const QRect frame = w().frameGeometry();
-    const QRect screen = w().screen()->geometry();
+    rt::WidgetOf(w()).showNormal();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rt::WidgetOf(w()).isMaximized() && rt::WidgetOf(w()).frameGeometry() != rt::WidgetOf(w()).geometry(); }, 2000));
+    const QRect frame = rt::WidgetOf(w()).frameGeometry();
+    const QRect screen = rt::WidgetOf(w()).screen()->geometry();
     EXPECT_LE(std::abs((frame.left() - screen.left()) - (screen.right() - frame.right())), 1)
         << frame.left() << " to " << frame.right();
     EXPECT_LE(std::abs((frame.top() - screen.top()) - (screen.bottom() - frame.bottom())), 1)

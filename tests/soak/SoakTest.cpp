@@ -161,7 +161,7 @@ TEST_F(SoakTest, PreviewingHundredsOfPicturesIntoASlotKeepsMemoryFlat) {
             } else if (opening % 3 == 1) {
                 QTest::mouseClick(rt::WidgetOf(&d.cmdNG()), Qt::LeftButton);
             } else {
-                d.close();
+                rt::WidgetOf(d).close();
             }
             EXPECT_FALSE(d.Loaded());
         }, opening % 2 ? Box::Preview : Box::BlueCopy);

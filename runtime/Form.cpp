@@ -205,7 +205,9 @@ bool Form::event(QEvent* event) {
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::WindowStateChange:
-        if (dialogFrame_) QMetaObject::invokeMethod(static_cast<QWidget*>(this), [this] { KeepDialogFrame(); }, Qt::QueuedConnection);
+        if (dialogFrame_)
+            QMetaObject::invokeMethod(
+                static_cast<QWidget*>(this), [this] { KeepDialogFrame(); }, Qt::QueuedConnection);
         if (isWindow()) CentreFrame();
         break;
     case QEvent::Polish:

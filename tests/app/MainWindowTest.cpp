@@ -6,14 +6,28 @@
 #include <QIcon>
 #include <QTest>
 #include <QTimer>
+#include <type_traits>
 
 #include "app/vizOdeRodid.h"
+#include "dialog/frmSelImage.h"
+#include "runtime/CheckBox.h"
+#include "runtime/DirListBox.h"
+#include "runtime/DriveListBox.h"
+#include "runtime/FileListBox.h"
 #include "runtime/SystemColours.h"
 #include "runtime/QtWidget.h"
 #include "support/Stacking.h"
 #include "support/TestPictures.h"
 
 namespace {
+
+// The program can place a window or a control only in twips, through the run
+// time's members: neither is a Qt widget to it.
+template <class T>
+constexpr bool kIsWidget = std::is_convertible_v<T*, QWidget*> || std::is_convertible_v<T*, QObject*>;
+static_assert(!kIsWidget<vizOdeRodid> && !kIsWidget<frmSelImage> && !kIsWidget<rt::Form>);
+static_assert(!kIsWidget<rt::PictureBox> && !kIsWidget<rt::CommandButton> && !kIsWidget<rt::CheckBox>);
+static_assert(!kIsWidget<rt::FileListBox> && !kIsWidget<rt::DirListBox> && !kIsWidget<rt::DriveListBox>);
 
 using testwidgets::Stacking;
 
@@ -154,7 +168,8 @@ TEST_F(MainWindow, FileInTheSlotViewChangesNothing) {
         std::vector<std::tuple<std::string, QRect, bool, qint64>> state;
         for (QObject* child : rt::WidgetOf(w).children())
             if (auto* box = rt::ControlOf<rt::PictureBox>(child))
-                state.emplace_back(box->Name(), rt::WidgetOf(box)->geometry(), box->Visible(), box->PersistentImage().cacheKey());
+                state.emplace_back(box->Name(), rt::WidgetOf(box)->geometry(), box->Visible(),
+                                   box->PersistentImage().cacheKey());
         return std::make_pair(state, Stacking(rt::WidgetOf(w)));
     };
     const auto before = snapshot();

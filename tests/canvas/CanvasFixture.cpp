@@ -41,7 +41,8 @@ void CanvasTest::SetUp() {
         const CanvasPaint paint{target, picture.Pixels().cacheKey()};
         if (checkBlankAtNextPaint) {
             checkBlankAtNextPaint = false;
-            blankAtFirstPaint.push_back(canvasImage().size() == rt::WidgetOf(canvas()).size() && AllOf(canvasImage(), kTeal));
+            blankAtFirstPaint.push_back(canvasImage().size() == rt::WidgetOf(canvas()).size() &&
+                                        AllOf(canvasImage(), kTeal));
         }
         if (onCanvasPaint) onCanvasPaint(paint);
         paints.push_back(paint);

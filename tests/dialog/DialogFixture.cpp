@@ -119,6 +119,8 @@ void DialogTest::InDialog(int slot, const std::function<void(frmSelImage&)>& act
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-bool DialogTest::Open(frmSelImage& dialog) { return SelImage().Get() == &dialog && dialog.Loaded() && rt::WidgetOf(dialog).isVisible(); }
+bool DialogTest::Open(frmSelImage& dialog) {
+    return SelImage().Get() == &dialog && dialog.Loaded() && rt::WidgetOf(dialog).isVisible();
+}
 
 }  // namespace dialogtest

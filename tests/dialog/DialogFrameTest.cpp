@@ -68,7 +68,8 @@ TEST_P(FrameRequestTest, LeavesTheDialogShownAtItsSizeAndModal) {
 INSTANTIATE_TEST_SUITE_P(
     Requests, FrameRequestTest,
     testing::Values(FrameRequest{"Minimise", [](frmSelImage& d) { rt::WidgetOf(d).showMinimized(); }},
-                    FrameRequest{"MinimiseState", [](frmSelImage& d) { rt::WidgetOf(d).setWindowState(Qt::WindowMinimized); }},
+                    FrameRequest{"MinimiseState",
+                                 [](frmSelImage& d) { rt::WidgetOf(d).setWindowState(Qt::WindowMinimized); }},
                     FrameRequest{"Maximise", [](frmSelImage& d) { rt::WidgetOf(d).showMaximized(); }},
                     FrameRequest{"FullScreen", [](frmSelImage& d) { rt::WidgetOf(d).showFullScreen(); }},
                     FrameRequest{"Resize", [](frmSelImage& d) { rt::WidgetOf(d).resize(600, 400); }},

@@ -182,7 +182,8 @@ TEST(DriveListTest, ADriveNamedInBytesThatAreNotUtf8IsListedReadablyAndCanBeChos
     std::vector<std::string> changes;
     list.onChange = [&] { changes.push_back(list.Drive()); };
     ASSERT_EQ(rt::WidgetOf(list).count(), 2);
-    EXPECT_EQ(rt::WidgetOf(list).itemText(1), QString::fromStdString(root) + "/\\xFF\\xFE disk") << "the bytes written out";
+    EXPECT_EQ(rt::WidgetOf(list).itemText(1), QString::fromStdString(root) + "/\\xFF\\xFE disk")
+        << "the bytes written out";
     rt::WidgetOf(list).setCurrentIndex(1);
     emit rt::WidgetOf(list).activated(1);  // the user's choice
     EXPECT_EQ(changes, (Strings{odd}));

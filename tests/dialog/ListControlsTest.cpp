@@ -70,7 +70,8 @@ TEST_F(ListControlsTest, FileListShowsMatchingRegularFilesSortedByName) {
     rt::FileListBox list(&form);
     list.SetPattern("*.bmp;*.jpg;*.jpeg;*.gif");
     EXPECT_EQ(list.Path(), folder);  // a new list lists the current folder
-    EXPECT_EQ(Entries(rt::WidgetOf(list)), (Strings{"A.BMP", "b.jpg", "c.Jpeg", "d.GIF", "PHOTO.JPG", "日本 の 写真.jpg"}));
+    EXPECT_EQ(Entries(rt::WidgetOf(list)),
+              (Strings{"A.BMP", "b.jpg", "c.Jpeg", "d.GIF", "PHOTO.JPG", "日本 の 写真.jpg"}));
     for (int i = 0; i < list.ListCount(); ++i) EXPECT_EQ(list.List(i), Entries(rt::WidgetOf(list))[size_t(i)]);
     EXPECT_EQ(list.List(-1), "");
     EXPECT_EQ(list.List(list.ListCount()), "");

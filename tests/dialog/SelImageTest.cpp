@@ -78,13 +78,17 @@ TEST_F(DialogTest, ControlsStandWhereDesignedInTabOrder) {
             float left, top, width, height;
         };
         const Place places[] = {
-            {"Drive1", rt::WidgetOf(&d.Drive1()), d.Drive1().Left(), d.Drive1().Top(), d.Drive1().Width(), d.Drive1().Height()},
+            {"Drive1", rt::WidgetOf(&d.Drive1()), d.Drive1().Left(), d.Drive1().Top(), d.Drive1().Width(),
+             d.Drive1().Height()},
             {"Dir1", rt::WidgetOf(&d.Dir1()), d.Dir1().Left(), d.Dir1().Top(), d.Dir1().Width(), d.Dir1().Height()},
-            {"File1", rt::WidgetOf(&d.File1()), d.File1().Left(), d.File1().Top(), d.File1().Width(), d.File1().Height()},
-            {"chkPreview", rt::WidgetOf(&d.chkPreview()), d.chkPreview().Left(), d.chkPreview().Top(), d.chkPreview().Width(),
-             d.chkPreview().Height()},
-            {"cmdOK", rt::WidgetOf(&d.cmdOK()), d.cmdOK().Left(), d.cmdOK().Top(), d.cmdOK().Width(), d.cmdOK().Height()},
-            {"cmdNG", rt::WidgetOf(&d.cmdNG()), d.cmdNG().Left(), d.cmdNG().Top(), d.cmdNG().Width(), d.cmdNG().Height()},
+            {"File1", rt::WidgetOf(&d.File1()), d.File1().Left(), d.File1().Top(), d.File1().Width(),
+             d.File1().Height()},
+            {"chkPreview", rt::WidgetOf(&d.chkPreview()), d.chkPreview().Left(), d.chkPreview().Top(),
+             d.chkPreview().Width(), d.chkPreview().Height()},
+            {"cmdOK", rt::WidgetOf(&d.cmdOK()), d.cmdOK().Left(), d.cmdOK().Top(), d.cmdOK().Width(),
+             d.cmdOK().Height()},
+            {"cmdNG", rt::WidgetOf(&d.cmdNG()), d.cmdNG().Left(), d.cmdNG().Top(), d.cmdNG().Width(),
+             d.cmdNG().Height()},
         };
         // Twips as designed; each is a whole number of pixels at 15 twips per pixel.
         const float designed[][4] = {{120, 120, 2475, 300},   {120, 540, 2415, 2400},  {2700, 120, 2775, 2790},
@@ -100,7 +104,9 @@ TEST_F(DialogTest, ControlsStandWhereDesignedInTabOrder) {
         std::vector<QWidget*> tabStops;
         for (QWidget* w = rt::WidgetOf(d).nextInFocusChain(); w != rt::WidgetOf(&d); w = w->nextInFocusChain())
             if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(rt::WidgetOf(&d))) tabStops.push_back(w);
-        const std::vector<QWidget*> designedOrder = {rt::WidgetOf(&d.Drive1()), rt::WidgetOf(&d.Dir1()), rt::WidgetOf(&d.File1()), rt::WidgetOf(&d.chkPreview()), rt::WidgetOf(&d.cmdOK()), rt::WidgetOf(&d.cmdNG())};
+        const std::vector<QWidget*> designedOrder = {rt::WidgetOf(&d.Drive1()), rt::WidgetOf(&d.Dir1()),
+                                                     rt::WidgetOf(&d.File1()),  rt::WidgetOf(&d.chkPreview()),
+                                                     rt::WidgetOf(&d.cmdOK()),  rt::WidgetOf(&d.cmdNG())};
         EXPECT_EQ(tabStops, designedOrder);
         EXPECT_EQ(rt::WidgetOf(d).focusWidget(), rt::WidgetOf(&d.Drive1()));
         EXPECT_EQ(d.chkPreview().Caption(), "プレビュー");
@@ -276,7 +282,8 @@ TEST_P(CheckingTheBoxTest, PreviewsTheSelectionAtOnceOrOnlyRecordsTheChoice) {
     InDialog(1, [&](frmSelImage& d) {
         if (c.selectFirst) ClickEntry(rt::WidgetOf(d.File1()), Row(d.File1(), "b.jpg"));
         EXPECT_TRUE(window->picSrc(1).Picture().SameObject(before));
-        QTest::mouseClick(rt::WidgetOf(&d.chkPreview()), Qt::LeftButton, Qt::NoModifier, QPoint(7, rt::WidgetOf(d.chkPreview()).height() / 2));
+        QTest::mouseClick(rt::WidgetOf(&d.chkPreview()), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(7, rt::WidgetOf(d.chkPreview()).height() / 2));
         AwaitPreviews();
         EXPECT_EQ(d.chkPreview().Value(), 1);
         EXPECT_TRUE(window->bPrev);
@@ -288,7 +295,8 @@ TEST_P(CheckingTheBoxTest, PreviewsTheSelectionAtOnceOrOnlyRecordsTheChoice) {
         }
         // Unchecking loads nothing and restores nothing.
         const rt::Picture shown = window->picSrc(1).Picture();
-        QTest::mouseClick(rt::WidgetOf(&d.chkPreview()), Qt::LeftButton, Qt::NoModifier, QPoint(7, rt::WidgetOf(d.chkPreview()).height() / 2));
+        QTest::mouseClick(rt::WidgetOf(&d.chkPreview()), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(7, rt::WidgetOf(d.chkPreview()).height() / 2));
         EXPECT_EQ(d.chkPreview().Value(), 0);
         EXPECT_FALSE(window->bPrev);
         EXPECT_TRUE(window->picSrc(1).Picture().SameObject(shown));

@@ -128,10 +128,11 @@ private:
 // Restored, the window is centred as it is drawn, frame and all (the offscreen
 // platform gives windows a frame of a few pixels).
 TEST_F(ScaledWindow, RestoredIsCentredWithItsFrame) {
-    rt::WidgetOf(w()).showNormal();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !rt::WidgetOf(w()).isMaximized() && rt::WidgetOf(w()).frameGeometry() != rt::WidgetOf(w()).geometry(); }, 2000));
-    const QRect frame = rt::WidgetOf(w()).frameGeometry();
-    const QRect screen = rt::WidgetOf(w()).screen()->geometry();
+    QWidget& window = rt::WidgetOf(w());
+    window.showNormal();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isMaximized() && window.frameGeometry() != window.geometry(); }, 2000));
+    const QRect frame = window.frameGeometry();
+    const QRect screen = window.screen()->geometry();
     EXPECT_LE(std::abs((frame.left() - screen.left()) - (screen.right() - frame.right())), 1)
         << frame.left() << " to " << frame.right();
     EXPECT_LE(std::abs((frame.top() - screen.top()) - (screen.bottom() - frame.bottom())), 1)

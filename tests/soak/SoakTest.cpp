@@ -77,7 +77,8 @@ TEST_F(SoakTest, FiftyTilingRunsStoppedByAClickKeepMemoryFlat) {
     rt::SetRandomSeedForTests(8u);
     int pumped = 0, clickAt = 0;
     rt::SetDoEventsHookForTests([&] {
-        if (++pumped == clickAt) QTest::mouseClick(rt::WidgetOf(&window->Picture3()), Qt::LeftButton, {}, QPoint(400, 300));
+        if (++pumped == clickAt)
+            QTest::mouseClick(rt::WidgetOf(&window->Picture3()), Qt::LeftButton, {}, QPoint(400, 300));
     });
 
     Held first;

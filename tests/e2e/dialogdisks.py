@@ -11,15 +11,13 @@ request, not maximised by a double click on its title bar, not minimised by a
 minimise request; it stays the modal window that answers, and once it is
 closed the main window answers again."""
 
-import argparse
 import os
-import signal
 import sys
 
 sys.dont_write_bytecode = True  # nothing of ours lands in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from road import CHECK_BOX, DIALOG_SIZE, Road, dev, make_picture  # noqa: E402
-from xdesk import StepFailed, wait_until  # noqa: E402
+from xdesk import StepFailed, road_arguments, run_road, wait_until  # noqa: E402
 
 FILES = 70000
 # The dialog's OK button, in twips.
@@ -134,21 +132,10 @@ class DialogDisks(Road):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--exe", required=True)
-    parser.add_argument("--artifacts", required=True)
+    parser = road_arguments(__doc__)
     parser.add_argument("--part", choices=["bigfolder", "frame"], required=True)
-    parser.add_argument("--keep-all", action="store_true", help="keep screenshots of passed steps too")
     args = parser.parse_args()
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
-    road = DialogDisks(args)
-    try:
-        road.run()
-    except Exception:
-        print(f"e2e {args.part}: failed at step '{road.failed_step}'; screenshots in {args.artifacts}")
-        return 1
-    print(f"e2e {args.part}: all steps passed")
-    return 0
+    return run_road(DialogDisks(args), args.part)
 
 
 if __name__ == "__main__":

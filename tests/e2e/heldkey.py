@@ -6,9 +6,7 @@ after the key is let go, without first showing the photos passed over.
 
     heldkey.py --exe PATH --artifacts DIR"""
 
-import argparse
 import os
-import signal
 import subprocess
 import sys
 import time
@@ -16,7 +14,7 @@ import time
 sys.dont_write_bytecode = True  # nothing of ours lands in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from road import CHECK_BOX, Road, preview_rows  # noqa: E402
-from xdesk import StepFailed, px, wait_until  # noqa: E402
+from xdesk import StepFailed, px, road_arguments, run_road, wait_until  # noqa: E402
 
 PHOTOS = 16
 # Every photo but the last is one colour, the last another: a slot in the last
@@ -79,12 +77,7 @@ class HeldKey(Road):
             wait_until("the box to look ticked",
                        lambda: self.check_box_look(self.desk.shot(), dialog) != unticked)
             # From the box back to the folder list: down to photos, open it; on to the files.
-            self.desk.key(dialog, "shift+Tab")
-            self.desk.key(dialog, "shift+Tab")
-            self.desk.key(dialog, "Down")
-            self.desk.key(dialog, "Return")
-            self.desk.key(dialog, "Tab")
-            self.desk.key(dialog, "Down")
+            self.box_to_first_file(dialog)
             wait_until("slot 2 to show the first photo",
                        lambda: near(self.slot2_colour(prog)[0], PASSED_OVER), timeout=20)
 
@@ -119,21 +112,9 @@ class HeldKey(Road):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--exe", required=True)
-    parser.add_argument("--artifacts", required=True)
-    parser.add_argument("--keep-all", action="store_true", help="keep screenshots of passed steps too")
-    args = parser.parse_args()
+    args = road_arguments(__doc__).parse_args()
     args.part = "heldkey"
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
-    road = HeldKey(args)
-    try:
-        road.run()
-    except Exception:
-        print(f"e2e heldkey: failed at step '{road.failed_step}'; screenshots in {args.artifacts}")
-        return 1
-    print("e2e heldkey: all steps passed")
-    return 0
+    return run_road(HeldKey(args), args.part)
 
 
 if __name__ == "__main__":

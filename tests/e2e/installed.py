@@ -8,12 +8,10 @@ icon.
 
     installed.py --build DIR --artifacts DIR"""
 
-import argparse
 import os
 import grp
 import pwd
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -21,7 +19,7 @@ import tempfile
 sys.dont_write_bytecode = True  # nothing of ours lands in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from road import CHECK_BOX, TITLE, Program, Road, make_picture  # noqa: E402
-from xdesk import Desktop, StepFailed, px, read_bmp, wait_until, watch  # noqa: E402
+from xdesk import Desktop, StepFailed, px, read_bmp, road_arguments, run_road, wait_until, watch  # noqa: E402
 
 APP_ID = "io.github.tessaly.TessalyDudez"
 WM_CLASS = f'"tessaly-dudez", "{APP_ID}"'
@@ -202,20 +200,8 @@ class Installed(Road):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--artifacts", required=True)
-    parser.add_argument("--keep-all", action="store_true", help="keep screenshots of passed steps too")
-    args = parser.parse_args()
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
-    run = Installed(args)
-    try:
-        run.run()
-    except Exception:
-        print(f"e2e installed: failed at step '{run.failed_step}'; screenshots in {args.artifacts}")
-        return 1
-    print("e2e installed: all steps passed")
-    return 0
+    args = road_arguments(__doc__, program="--build").parse_args()
+    return run_road(Installed(args), "installed")
 
 
 if __name__ == "__main__":

@@ -9,15 +9,13 @@ The program is a copy of the built executable, made and started through folder
 handles, since no single call takes a path past PATH_MAX; it is driven by
 xdotool on a private X server, as the road is."""
 
-import argparse
 import os
-import signal
 import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from road import TITLE, Program, Road  # noqa: E402
-from xdesk import StepFailed, wait_until  # noqa: E402
+from xdesk import StepFailed, road_arguments, run_road, wait_until  # noqa: E402
 
 
 def make_folders(base, parts):
@@ -104,21 +102,9 @@ class NamesRoad(Road):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--exe", required=True)
-    parser.add_argument("--artifacts", required=True)
-    parser.add_argument("--keep-all", action="store_true")
-    args = parser.parse_args()
+    args = road_arguments(__doc__).parse_args()
     args.part = "names"
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
-    road = NamesRoad(args)
-    try:
-        road.run()
-    except Exception:
-        print(f"e2e names: failed at step '{road.failed_step}'; screenshots in {args.artifacts}")
-        return 1
-    print("e2e names: all steps passed")
-    return 0
+    return run_road(NamesRoad(args), args.part)
 
 
 if __name__ == "__main__":

@@ -9,12 +9,10 @@ nothing but a display; it is driven only by xdotool and judged by screenshots,
 window titles and the file it writes. Screenshots of a failed step are kept in
 DIR."""
 
-import argparse
 import contextlib
 import math
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -23,7 +21,8 @@ import traceback
 
 sys.dont_write_bytecode = True  # nothing of ours lands in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdesk import TEAL, TWIPS_PER_PIXEL, Desktop, StepFailed, px, read_bmp, unwatch, wait_until, watch, write_bmp  # noqa: E402
+from xdesk import (TEAL, TWIPS_PER_PIXEL, Desktop, StepFailed, px, read_bmp, road_arguments, run_road,  # noqa: E402
+                   unwatch, wait_until, watch, write_bmp)
 
 TITLE = "Tessaly Dudez"
 
@@ -460,6 +459,12 @@ class Road:
         if self.args.keep_all:
             self.desk.keep(shot, name)
 
+    def box_to_first_file(self, dialog):
+        """From the preview box back to the folder list, down to the first
+        folder and into it; on to the file list, down to its first file."""
+        for key in ("shift+Tab", "shift+Tab", "Down", "Return", "Tab", "Down"):
+            self.desk.key(dialog, key)
+
     def run(self):
         shutil.rmtree(self.args.artifacts, ignore_errors=True)
         self.home = tempfile.mkdtemp(prefix="tessaly-e2e-")
@@ -781,12 +786,7 @@ class Road:
         with self.step("3 a file chosen with the keyboard shows in slot 2 at once"):
             # Back from the box to the folder list, down to the suite's folder, open it;
             # on to the file list, down to its first picture.
-            self.desk.key(dialog, "shift+Tab")
-            self.desk.key(dialog, "shift+Tab")
-            self.desk.key(dialog, "Down")
-            self.desk.key(dialog, "Return")
-            self.desk.key(dialog, "Tab")
-            self.desk.key(dialog, "Down")
+            self.box_to_first_file(dialog)
             shot = wait_until("slot 2 to show one.bmp", lambda: self.look_at_slot2(prog, "one.bmp"))
             self.keep(shot, "dialog-preview")
 
@@ -919,11 +919,8 @@ class Road:
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--exe", required=True)
-    parser.add_argument("--artifacts", required=True)
+    parser = road_arguments(__doc__)
     parser.add_argument("--part", choices=["road", "dialog", "close", "restore", "captions"], default="road")
-    parser.add_argument("--keep-all", action="store_true", help="keep screenshots of passed steps too")
     parser.add_argument("--scale", type=float, help="QT_SCALE_FACTOR for the program (the road then also "
                         "checks every caption)")
     parser.add_argument("--screen", default="1280x1024", help="the X server's screen, WIDTHxHEIGHT")
@@ -932,16 +929,7 @@ def main():
     args = parser.parse_args()
     if args.scale is not None:
         set_scale(args.scale)
-    # A CTest time-out sends SIGTERM: clean up as after a failed step.
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
-    road = Road(args)
-    try:
-        road.run()
-    except Exception:
-        print(f"e2e {args.part}: failed at step '{road.failed_step}'; screenshots in {args.artifacts}")
-        return 1
-    print(f"e2e {args.part}: all steps passed")
-    return 0
+    return run_road(Road(args), args.part)
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@ screenshots, and the waiting that makes it all work on a loaded machine.
 Only the standard library and the command-line tools of xvfb, openbox,
 xdotool, x11-utils and imagemagick are used."""
 
+import argparse
 import ctypes
 import os
 import re
@@ -12,6 +13,7 @@ import shutil
 import signal
 import struct
 import subprocess
+import sys
 import tempfile
 import time
 import zlib
@@ -386,3 +388,26 @@ def write_bmp(path, width, height, colour_at):
     info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 3780, 3780, 0, 0)
     with open(path, "wb") as f:
         f.write(header + info + pixels)
+
+
+def road_arguments(description, program="--exe"):
+    """The options every road takes: the program (or the build it comes from),
+    where its screenshots go, and whether passed steps keep theirs."""
+    parser = argparse.ArgumentParser(description=description, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument(program, required=True)
+    parser.add_argument("--artifacts", required=True)
+    parser.add_argument("--keep-all", action="store_true", help="keep screenshots of passed steps too")
+    return parser
+
+
+def run_road(road, name):
+    """Walks a road and says how it went; the exit status for main()."""
+    # A CTest time-out sends SIGTERM: clean up as after a failed step.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
+    try:
+        road.run()
+    except Exception:
+        print(f"e2e {name}: failed at step '{road.failed_step}'; screenshots in {road.args.artifacts}")
+        return 1
+    print(f"e2e {name}: all steps passed")
+    return 0

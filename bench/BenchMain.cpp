@@ -21,7 +21,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QSaveFile>
 #include <cmath>
@@ -38,6 +37,7 @@
 
 #include "app/vizOdeRodid.h"
 #include "bench/BenchCommon.h"
+#include "bench/Events.h"
 #include "bench/Inputs.h"
 #include "canvas/IntegerHalf.h"
 #include "runtime/DoEvents.h"
@@ -56,6 +56,7 @@ void HeldKey(const std::string& inputs);  // HeldKey.cpp
 
 namespace {
 
+using bench::Click;
 using bench::EmitMs;
 using bench::EmitUnit;
 using bench::Median;
@@ -72,17 +73,6 @@ void Settle() {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
-}
-
-// A left click on a widget, as the window system would deliver it.
-void Click(QWidget& widget) {
-    const QPointF at(2, 2);
-    QMouseEvent press(QEvent::MouseButtonPress, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(&widget, &press);
-    QCoreApplication::sendEvent(&widget, &release);
 }
 
 // ---------------------------------------------------------------- load and preview

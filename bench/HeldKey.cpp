@@ -7,7 +7,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QTimer>
 #include <cstdio>
 #include <mutex>
@@ -17,6 +16,7 @@
 
 #include "app/vizOdeRodid.h"
 #include "bench/BenchCommon.h"
+#include "bench/Events.h"
 #include "bench/Inputs.h"
 #include "dialog/frmSelImage.h"
 #include "runtime/PictureFiles.h"
@@ -51,16 +51,6 @@ void PressDown(QWidget& list) {
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
     QCoreApplication::sendEvent(&list, &press);
     QCoreApplication::sendEvent(&list, &release);
-}
-
-void RightClick(QWidget& widget) {
-    const QPointF at(2, 2);
-    QMouseEvent press(QEvent::MouseButtonPress, at, widget.mapToGlobal(at), Qt::RightButton, Qt::RightButton,
-                      Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, widget.mapToGlobal(at), Qt::RightButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(&widget, &press);
-    QCoreApplication::sendEvent(&widget, &release);
 }
 
 // Handles events until no preview is outstanding; the slot then shows what it will show.
@@ -146,7 +136,7 @@ void HeldKey(const std::string& inputs) {
             std::fprintf(stderr, "held key round %d: %.1f ms after the last press, %d decodes; one preview %.1f ms\n",
                          r + 1, shown - lastPress, decodes, t1 - t0);
         });
-        RightClick(rt::WidgetOf(w.picZoom(slot)));
+        Click(rt::WidgetOf(w.picZoom(slot)), Qt::RightButton);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     rt::SetDecodeHookForTests(nullptr);

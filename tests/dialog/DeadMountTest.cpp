@@ -1,7 +1,6 @@
 // A mount that never answers (a dead sshfs or hard NFS mount) never freezes the
 // program: the drive list comes from the mount table alone, and a drive is asked
 // only when the user chooses it, for about two seconds.
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -21,6 +21,7 @@
 #include "runtime/Drives.h"
 #include "runtime/TestSeams.h"
 #include "runtime/QtWidget.h"
+#include "support/Child.h"
 #include "support/FuseMount.h"
 
 namespace dialogtest {
@@ -81,6 +82,17 @@ protected:
         if (const std::string why = dead.StartHang(rootToo); !why.empty()) GTEST_SKIP() << why;
         rt::UseRealVolumesForTests();
     }
+    // Opens the dialog on slot 1 and acts in it; the ms from the call until it was open, -1 if never.
+    qint64 MsUntilOpen(const std::function<void(frmSelImage&)>& act) {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 opened = -1;
+        InDialog(0, [&](frmSelImage& d) {
+            opened = clock.elapsed();
+            act(d);
+        });
+        return opened;
+    }
     testsupport::FuseMount dead;
 };
 
@@ -88,11 +100,7 @@ TEST_F(DeadMountTest, TheDialogOpensAtOnceAndListsTheDeadDrive) {
     Mount(true);  // even stat of its mount point hangs, as on a dead NFS server
     if (IsSkipped()) return;
     const Watchdog watchdog(15, "opening the dialog with a dead mount in the table", dead);
-    QElapsedTimer clock;
-    clock.start();
-    qint64 opened = -1;
-    InDialog(0, [&](frmSelImage& d) {
-        opened = clock.elapsed();
+    const qint64 opened = MsUntilOpen([&](frmSelImage& d) {
         EXPECT_GE(RowOf(d.Drive1(), dead.Path()), 0) << "the dead mount is a drive like any other";
         EXPECT_EQ(d.Drive1().Drive(), rt::DriveOfPath(app));
         EXPECT_EQ(d.Dir1().Path(), app);
@@ -143,11 +151,7 @@ TEST_F(DeadMountTest, ARememberedFolderOnADriveThatDiedOpensOnTheProgramsFolder)
     if (IsSkipped()) return;
     const Watchdog watchdog(15, "opening on a folder of a dead drive", dead);
     window->DefDir = dead.Path() + "/photos";
-    QElapsedTimer clock;
-    clock.start();
-    qint64 opened = -1;
-    InDialog(0, [&](frmSelImage& d) {
-        opened = clock.elapsed();
+    const qint64 opened = MsUntilOpen([&](frmSelImage& d) {
         EXPECT_EQ(d.Dir1().Path(), app);
         EXPECT_EQ(d.Drive1().Drive(), rt::DriveOfPath(app));
     });
@@ -181,11 +185,7 @@ TEST_F(DeadMountTest, ACurrentDriveThatDiedGivesWayToTheRoot) {
     EXPECT_EQ(rt::CurrentDrive(), dead.Path());
     {
         const Watchdog watchdog(15, "opening with a dead current drive", dead);
-        QElapsedTimer clock;
-        clock.start();
-        qint64 opened = -1;
-        InDialog(0, [&](frmSelImage& d) {
-            opened = clock.elapsed();
+        const qint64 opened = MsUntilOpen([&](frmSelImage& d) {
             EXPECT_EQ(d.Dir1().Path(), app);
             EXPECT_EQ(d.Drive1().Drive(), "/");
         });
@@ -215,22 +215,13 @@ std::string ReadFor(int fd, int ms) {
 TEST_F(DeadMountTest, AProbeLeftHangingDoesNotHoldUpTheProgramsExit) {
     Mount(true);
     if (IsSkipped()) return;
-    int out[2];
-    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-    const std::string program = TESSALY_DEAD_DRIVE_CHILD;
-    const std::string drive = dead.Path();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        execl(program.c_str(), program.c_str(), drive.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
+    const testsupport::Child child = testsupport::StartChild({TESSALY_DEAD_DRIVE_CHILD, dead.Path()});
+    const pid_t pid = child.pid;
     ASSERT_GT(pid, 0);
     // The child's last words come from the end of its exit path; its thread
     // stuck in the dead mount keeps the process itself until the mount goes.
-    const std::string said = ReadFor(out[0], 8000);
-    close(out[0]);
+    const std::string said = ReadFor(child.out, 8000);
+    close(child.out);
     dead.Stop();
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);

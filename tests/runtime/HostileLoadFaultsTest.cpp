@@ -5,10 +5,8 @@
 // and the load ends quickly (a generous bound that only guards a hang; the
 // real times are in docs/BENCHMARKS.md).
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,8 +17,10 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "HostileJpeg.h"
+#include "support/Child.h"
 #include "support/PictureBytes.h"
 #include "support/TestPictures.h"
 
@@ -158,24 +158,16 @@ struct Report {
 // Runs load_child on path; fails the test when it does not end within timeout.
 Report LoadInAChild(const std::string& path, long long available, int timeoutSeconds) {
     Report report;
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) {
-        ADD_FAILURE() << "pipe";
+    std::vector<std::string> argv = {TESSALY_LOAD_CHILD, path};
+    if (available >= 0) argv.push_back(std::to_string(available));
+    const testsupport::Child child = testsupport::StartChild(argv);
+    const pid_t pid = child.pid;
+    if (pid < 0) {
+        ADD_FAILURE() << "the loading process could not be started";
         return report;
     }
-    const std::string availableArg = std::to_string(available);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], 1);
-        if (available >= 0)
-            ::execl(TESSALY_LOAD_CHILD, TESSALY_LOAD_CHILD, path.c_str(), availableArg.c_str(), nullptr);
-        else
-            ::execl(TESSALY_LOAD_CHILD, TESSALY_LOAD_CHILD, path.c_str(), nullptr);
-        ::_exit(127);
-    }
-    ::close(out[1]);
     std::string text;
-    pollfd p{out[0], POLLIN, 0};
+    pollfd p{child.out, POLLIN, 0};
     char buffer[4096];
     for (;;) {
         const int ready = ::poll(&p, 1, timeoutSeconds * 1000);
@@ -184,11 +176,11 @@ Report LoadInAChild(const std::string& path, long long available, int timeoutSec
             ADD_FAILURE() << "the load did not end within " << timeoutSeconds << " s";
             break;
         }
-        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        const ssize_t n = ::read(child.out, buffer, sizeof buffer);
         if (n <= 0) break;
         text.append(buffer, size_t(n));
     }
-    ::close(out[0]);
+    ::close(child.out);
     int status = 0;
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the loading process ended with status " << status;

@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +21,7 @@
 
 #include "runtime/PictureFiles.h"
 #include "runtime/TestSeams.h"
+#include "support/Child.h"
 #include "support/FuseMount.h"
 #include "support/TestPictures.h"
 
@@ -198,19 +197,6 @@ const SignalCase kSignalCases[] = {
     {"FuseSigterm", kRoads[2], SIGTERM},    {"FuseSigint", kRoads[2], SIGINT},    {"FuseSighup", kRoads[2], SIGHUP},
 };
 
-// Waits up to timeout for a child to end; its wait status, or -1 when it did not.
-int WaitForExit(pid_t pid, std::chrono::milliseconds timeout) {
-    const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
-    if (pidfd >= 0) {
-        pollfd p{pidfd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, int(timeout.count()));
-        ::close(pidfd);
-        if (ready != 1) return -1;
-    }
-    int status = 0;
-    return ::waitpid(pid, &status, 0) == pid ? status : -1;
-}
-
 void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
 void PrintTo(const Road& r, std::ostream* out) { *out << r.name; }
 
@@ -242,26 +228,18 @@ TEST_P(SaveUnderSignals, LeaveOnlyAWholeTessalyBmp) {
     constexpr int kRounds = 16;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
-        int ready[2];
-        ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
-        const std::string side = std::to_string(kSide);
-        const char* road = c.road.named ? "named" : "unnamed";
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::dup2(ready[1], 1);
-            ::execl(TESSALY_SAVE_LOOP_CHILD, TESSALY_SAVE_LOOP_CHILD, folder.c_str(), side.c_str(), road, nullptr);
-            ::_exit(127);
-        }
-        ::close(ready[1]);
+        const testsupport::Child child = testsupport::StartChild(
+            {TESSALY_SAVE_LOOP_CHILD, folder, std::to_string(kSide), c.road.named ? "named" : "unnamed"});
+        const pid_t pid = child.pid;
         ASSERT_GT(pid, 0);
         char byte = 0;
-        const bool started = ::read(ready[0], &byte, 1) == 1;
-        ::close(ready[0]);
+        const bool started = ::read(child.out, &byte, 1) == 1;
+        ::close(child.out);
         ASSERT_TRUE(started) << "the child did not start";
         // The random moment is the point of the test: nothing to wait on here.
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
         ::kill(pid, c.signal);
-        const int status = WaitForExit(pid, std::chrono::seconds(20));
+        const int status = testsupport::WaitForExit(pid, 20000);
         if (status == -1) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);

@@ -1,5 +1,7 @@
 #include "FuseMount.h"
 
+#include "Child.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -37,18 +39,7 @@ std::string MakePrivateNamespace() {
 }
 
 // Waits up to ms for the child to end; true when it was reaped.
-bool WaitFor(pid_t pid, int ms) {
-    const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
-    if (pidfd >= 0) {
-        pollfd p {pidfd, POLLIN, 0};
-        while (poll(&p, 1, ms) < 0 && errno == EINTR) {}
-        close(pidfd);
-    }
-    int status = 0;
-    pid_t r;
-    while ((r = waitpid(pid, &status, pidfd >= 0 ? WNOHANG : 0)) < 0 && errno == EINTR) {}
-    return r == pid;
-}
+bool WaitFor(pid_t pid, int ms) { return WaitForExit(pid, ms) != -1; }
 
 void RunAndWait(const std::vector<std::string>& command) {
     std::vector<char*> argv;

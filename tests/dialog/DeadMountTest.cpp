@@ -23,6 +23,7 @@
 #include "runtime/QtWidget.h"
 #include "support/Child.h"
 #include "support/FuseMount.h"
+#include "support/Watchdog.h"
 
 namespace dialogtest {
 namespace {
@@ -31,34 +32,9 @@ namespace {
 // daemon has taken cannot be killed, so a frozen test cannot even end: after
 // the bound the watchdog stops the dead mount (which wakes the thread) and ends
 // the process, failed.
-class Watchdog {
-public:
-    Watchdog(int seconds, std::string what, testsupport::FuseMount& mount) : what_(std::move(what)) {
-        thread_ = std::thread([this, seconds, &mount] {
-            std::unique_lock lock(mutex_);
-            if (!cv_.wait_for(lock, std::chrono::seconds(seconds), [this] { return done_; })) {
-                std::fprintf(stderr, "FROZEN: %s did not finish within %d s\n", what_.c_str(), seconds);
-                std::fflush(stderr);
-                mount.Stop();
-                _exit(1);
-            }
-        });
-    }
-    ~Watchdog() {
-        {
-            std::lock_guard lock(mutex_);
-            done_ = true;
-        }
-        cv_.notify_all();
-        thread_.join();
-    }
-
-private:
-    std::string what_;
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool done_ = false;
-    std::thread thread_;
+struct Watchdog : testsupport::Watchdog {
+    Watchdog(int seconds, std::string what, testsupport::FuseMount& mount)
+        : testsupport::Watchdog(seconds, std::move(what), 1, [&mount] { mount.Stop(); }) {}
 };
 
 std::string NotReady(const std::string& drive) { return "ドライブ" + drive + ":の準備ができていません。"; }

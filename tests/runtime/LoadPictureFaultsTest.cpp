@@ -25,6 +25,7 @@
 #include "runtime/PictureFiles.h"
 #include "runtime/TestSeams.h"
 #include "support/PictureBytes.h"
+#include "support/Watchdog.h"
 #include "support/TestPictures.h"
 
 namespace {
@@ -360,34 +361,6 @@ std::vector<LoadCase> Cases() {
     return cases;
 }
 
-// Fails the test run at once, instead of hanging until the test runner's
-// limit, when a load never returns.
-class HangGuard {
-public:
-    explicit HangGuard(std::string what) : what_(std::move(what)), thread_([this] {
-        std::unique_lock lock(mutex_);
-        if (!done_cv_.wait_for(lock, std::chrono::seconds(60), [this] { return done_; })) {
-            std::fprintf(stderr, "LoadPicture did not return: %s\n", what_.c_str());
-            std::_Exit(3);
-        }
-    }) {}
-    ~HangGuard() {
-        {
-            std::lock_guard lock(mutex_);
-            done_ = true;
-        }
-        done_cv_.notify_one();
-        thread_.join();
-    }
-
-private:
-    std::string what_;
-    std::mutex mutex_;
-    std::condition_variable done_cv_;
-    bool done_ = false;
-    std::thread thread_;
-};
-
 long PeakResidentKb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -420,7 +393,9 @@ Result Load(const std::string& path) {
     Result result;
     const long before = PeakResidentKb();
     {
-        HangGuard guard(path);
+        // Fails the test run at once, instead of hanging until the test
+        // runner's limit, when a load never returns.
+        const testsupport::Watchdog guard(60, "LoadPicture of " + path, 3);
         try {
             result.picture = rt::LoadPicture(path);
         } catch (const rt::RuntimeError& error) {

@@ -47,7 +47,7 @@
 #include "runtime/Random.h"
 #include "runtime/SystemColours.h"
 #include "runtime/Twips.h"
-#include "runtime/TestSeams.h"
+#include "support/TestSeams.h"
 #include "runtime/QtWidget.h"
 
 namespace bench {

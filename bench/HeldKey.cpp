@@ -21,7 +21,7 @@
 #include "dialog/frmSelImage.h"
 #include "runtime/PictureFiles.h"
 #include "runtime/PictureLoader.h"
-#include "runtime/TestSeams.h"
+#include "support/TestSeams.h"
 #include "runtime/QtWidget.h"
 
 namespace bench {

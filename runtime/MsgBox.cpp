@@ -1,16 +1,10 @@
 #include "runtime/MsgBox.h"
-#include "runtime/TestSeams.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
 namespace rt {
 namespace {
-MessageBoxHandler& Handler() {
-    static MessageBoxHandler handler;
-    return handler;
-}
-
 // The window a message belongs to: the modal one if one is open (the selection
 // dialog), else the one in front, else the window that is shown.
 QWidget* Owner() {
@@ -26,13 +20,7 @@ QWidget* Owner() {
 }
 }  // namespace
 
-void SetMessageBoxHandlerForTests(MessageBoxHandler handler) { Handler() = std::move(handler); }
-
 int rtcMsgBox(const std::string& text, int style, const std::string& title) {
-    if (Handler()) {
-        Handler()(text, style, title);
-        return vbOK;
-    }
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     if ((style & 0x70) == vbCritical) icon = QMessageBox::Critical;
     if ((style & 0x70) == vbInformation) icon = QMessageBox::Information;

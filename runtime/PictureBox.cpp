@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "runtime/Twips.h"
-#include "runtime/TestSeams.h"
 
 namespace rt {
 namespace {
@@ -25,14 +24,7 @@ int16_t ShiftCode(Qt::KeyboardModifiers modifiers) {
                    (modifiers & Qt::AltModifier ? 4 : 0));
 }
 
-PaintHook& PaintHookSlot() {
-    static PaintHook hook;
-    return hook;
-}
-
 }  // namespace
-
-void SetPaintHookForTests(PaintHook hook) { PaintHookSlot() = std::move(hook); }
 
 PictureBox::PictureBox(Parent parent) : Control(parent.Widget()) {
     // Until it is moved the box has no size, wherever its widget stands.
@@ -88,7 +80,6 @@ rt::Picture PictureBox::Image() const {
 void PictureBox::PaintPicture(const rt::Picture& picture, float x, float y, float width, float height,
                               RasterOp op) {
     const QRect target(ToPixels(x), ToPixelsY(y), ToPixels(width), ToPixelsY(height));
-    if (PaintHookSlot()) PaintHookSlot()(*this, picture, target);
     if (picture.IsEmpty()) return;
     if (image_.IsNull() || image_.Size() != PixelSize()) Redraw();
     if (target.width() <= 0 || target.height() <= 0) return;

@@ -1,8 +1,8 @@
 #include "runtime/Random.h"
-#include "runtime/TestSeams.h"
 
-#include <chrono>
 #include <random>
+
+#include "runtime/ClockSeed.h"
 
 namespace rt {
 namespace {
@@ -10,18 +10,9 @@ std::mt19937& Generator() {
     static std::mt19937 generator(12345u);
     return generator;
 }
-std::optional<uint32_t>& FixedSeed() {
-    static std::optional<uint32_t> seed;
-    return seed;
-}
 }  // namespace
 
-void SetRandomSeedForTests(std::optional<uint32_t> seed) { FixedSeed() = seed; }
-
-void rtcRandomize() {
-    const auto now = std::chrono::high_resolution_clock::now().time_since_epoch().count();
-    Generator().seed(FixedSeed() ? *FixedSeed() : static_cast<uint32_t>(now ^ (now >> 32)));
-}
+void rtcRandomize() { Generator().seed(ClockSeed()); }
 
 float rtcRandomNext() {
     // 24 random bits make every value exactly representable and below 1.

@@ -1,7 +1,5 @@
 #pragma once
 // The program's pseudo-random generator.
-#include <cstdint>
-#include <optional>
 
 namespace rt {
 

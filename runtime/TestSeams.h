@@ -1,11 +1,7 @@
 #pragma once
-// What tests and benchmarks may change about the run time, in one place: pacing,
-// the random seed, message box answers, the program's folder, the volume table,
-// paint and decode observers, write and memory faults. No product header
-// includes this one; only the run time's own files that keep each setting do.
-// ResetTestSeams puts every setting back as the program runs; the tests' main
-// calls it before each test.
-#include <QRect>
+// The settings for tests that the run time still keeps itself (the rest are
+// replaced at link time, tests/support/TestSeams.h). No product header includes
+// this one; only the run time's own files that keep each setting do.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -13,12 +9,6 @@
 #include <vector>
 
 namespace rt {
-
-class Picture;
-class PictureBox;
-
-// Every setting below as the program has it.
-void ResetTestSeams();
 
 // ---- the program's folder
 
@@ -29,24 +19,6 @@ void SetPathForTests(const std::string& path);
 // and /proc/self/maps; empty strings restore those.
 void SetProgramFilesForTests(const std::string& exeLink, const std::string& maps);
 }  // namespace App
-
-// ---- the event pump
-
-// Pacing off: loops run at full speed instead of one call per display frame.
-void SetPacingForTests(bool on);
-// Runs once per rtcDoEvents call, after pending input; null: nothing.
-void SetDoEventsHookForTests(std::function<void()> hook);
-
-// ---- the random generator
-
-// While set, rtcRandomize seeds with this instead of the clock.
-void SetRandomSeedForTests(std::optional<uint32_t> seed);
-
-// ---- message boxes
-
-// While a handler is set, no box is shown and the handler receives what would have been.
-using MessageBoxHandler = std::function<void(const std::string& text, int style, const std::string& title)>;
-void SetMessageBoxHandlerForTests(MessageBoxHandler handler);
 
 // ---- drives
 
@@ -59,13 +31,6 @@ struct TestVolume {
 };
 void SetVolumesForTests(const std::vector<TestVolume>& volumes, const std::string& workingDir);
 void UseRealVolumesForTests();
-
-// ---- painting
-
-// Sees every PaintPicture of every box, before it paints: the picture and the
-// target rectangle in pixels, before clipping.
-using PaintHook = std::function<void(const PictureBox& box, const Picture& picture, const QRect& target)>;
-void SetPaintHookForTests(PaintHook hook);
 
 // Pretends the process may run on this many cores (0: as it really is).
 void SetUsableCoresForTests(int cores);

@@ -8,7 +8,7 @@
 #include "runtime/MsgBox.h"
 #include "runtime/Random.h"
 #include "runtime/Screen.h"
-#include "runtime/TestSeams.h"
+#include "support/TestSeams.h"
 #include "runtime/QtWidget.h"
 
 namespace {

@@ -17,7 +17,7 @@
 
 #include "CanvasFixture.h"
 #include "runtime/App.h"
-#include "runtime/TestSeams.h"
+#include "support/TestSeams.h"
 #include "runtime/QtWidget.h"
 #include "support/ByteNames.h"
 #include "support/FileAttributes.h"

@@ -6,7 +6,7 @@
 
 #include "runtime/Drives.h"
 #include "runtime/RuntimeError.h"
-#include "runtime/TestSeams.h"
+#include "support/TestSeams.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) return 2;

@@ -19,7 +19,7 @@
 #include "DialogFixture.h"
 #include "runtime/App.h"
 #include "runtime/Drives.h"
-#include "runtime/TestSeams.h"
+#include "support/TestSeams.h"
 #include "runtime/QtWidget.h"
 #include "support/Child.h"
 #include "support/FuseMount.h"

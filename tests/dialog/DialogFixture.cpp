@@ -12,7 +12,7 @@
 #include "runtime/Drives.h"
 #include "runtime/MsgBox.h"
 #include "runtime/PictureLoader.h"
-#include "runtime/TestSeams.h"
+#include "support/TestSeams.h"
 #include "runtime/QtWidget.h"
 #include "support/TestPictures.h"
 

@@ -10,7 +10,7 @@
 #include "runtime/DriveListBox.h"
 #include "runtime/Drives.h"
 #include "runtime/RuntimeError.h"
-#include "runtime/TestSeams.h"
+#include "support/TestSeams.h"
 #include "runtime/QtWidget.h"
 
 namespace dialogtest {

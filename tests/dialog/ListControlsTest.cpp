@@ -17,7 +17,7 @@
 #include "runtime/Drives.h"
 #include "runtime/FileListBox.h"
 #include "runtime/RuntimeError.h"
-#include "runtime/TestSeams.h"
+#include "support/TestSeams.h"
 #include "runtime/QtWidget.h"
 
 namespace dialogtest {

@@ -16,7 +16,7 @@
 
 #include "DialogFixture.h"
 #include "runtime/PictureLoader.h"
-#include "runtime/TestSeams.h"
+#include "support/TestSeams.h"
 #include "runtime/QtWidget.h"
 
 namespace dialogtest {

@@ -12,7 +12,7 @@
 #include "runtime/MsgBox.h"
 #include "runtime/PictureFiles.h"
 #include "runtime/Twips.h"
-#include "runtime/TestSeams.h"
+#include "support/TestSeams.h"
 #include "runtime/QtWidget.h"
 
 namespace dialogtest {

@@ -13,7 +13,7 @@
 
 #include "runtime/JpegDecoder.h"
 #include "runtime/PictureFiles.h"
-#include "runtime/TestSeams.h"
+#include "support/TestSeams.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "runtime/App.h"
-#include "runtime/TestSeams.h"
+#include "support/TestSeams.h"
 #include "support/FileAttributes.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "runtime/PictureFiles.h"
-#include "runtime/TestSeams.h"
+#include "support/TestSeams.h"
 
 namespace {
 long PeakResidentKb() {

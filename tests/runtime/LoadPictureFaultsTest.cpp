@@ -23,7 +23,7 @@
 
 #include "runtime/JpegDecoder.h"
 #include "runtime/PictureFiles.h"
-#include "runtime/TestSeams.h"
+#include "support/TestSeams.h"
 #include "support/PictureBytes.h"
 #include "support/Watchdog.h"
 #include "support/TestPictures.h"

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "runtime/PixelBuffer.h"
-#include "runtime/TestSeams.h"
+#include "support/TestSeams.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "runtime/PictureFiles.h"
-#include "runtime/TestSeams.h"
+#include "support/TestSeams.h"
 
 int main(int argc, char** argv) {
     if (argc != 4) return 2;

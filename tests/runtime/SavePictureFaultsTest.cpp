@@ -22,7 +22,7 @@
 
 #include "runtime/BitmapWriter.h"
 #include "runtime/PictureFiles.h"
-#include "runtime/TestSeams.h"
+#include "support/TestSeams.h"
 #include "support/FileAttributes.h"
 #include "support/TestPictures.h"
 

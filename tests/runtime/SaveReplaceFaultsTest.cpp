@@ -20,7 +20,7 @@
 #include <thread>
 
 #include "runtime/PictureFiles.h"
-#include "runtime/TestSeams.h"
+#include "support/TestSeams.h"
 #include "support/Child.h"
 #include "support/FuseMount.h"
 #include "support/TestPictures.h"

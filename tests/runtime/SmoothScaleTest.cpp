@@ -8,7 +8,7 @@
 
 #include "runtime/PictureBox.h"
 #include "runtime/SmoothScale.h"
-#include "runtime/TestSeams.h"
+#include "support/TestSeams.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "runtime/MsgBox.h"
 #include "runtime/Screen.h"
 #include "runtime/Twips.h"
-#include "runtime/TestSeams.h"
+#include "support/TestSeams.h"
 #include "support/TestPictures.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "../dialog/DialogFixture.h"
 #include "runtime/DoEvents.h"
 #include "runtime/Random.h"
-#include "runtime/TestSeams.h"
+#include "support/TestSeams.h"
 #include "runtime/QtWidget.h"
 #include "support/TestPictures.h"
 

@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <cstdlib>
 
-#include "runtime/TestSeams.h"
+#include "support/TestSeams.h"
 
 namespace {
 

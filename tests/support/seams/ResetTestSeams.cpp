@@ -1,4 +1,4 @@
-#include "runtime/TestSeams.h"
+#include "support/TestSeams.h"
 
 namespace rt {
 

@@ -11,23 +11,14 @@
 // Results are delivered on the user-interface thread, from its event loop.
 // Nothing is delivered after Cancel, after a newer Request, or once the loader
 // is gone.
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "runtime/Picture.h"
+#include "runtime/LoadedPicture.h"
 
 namespace rt {
-
-// What loading a file gave: the picture, or why there is none.
-struct LoadedPicture {
-    std::string path;
-    Picture picture;      // empty when the file could not be loaded
-    std::string failure;  // LoadPicture's reason; empty on success
-    bool Loaded() const { return failure.empty(); }
-};
 
 class PictureLoader {
 public:

@@ -1,0 +1,29 @@
+#pragma once
+// The wait of PictureLoader::Wait, while one runs: at most one does. Run handles
+// events until Deliver gives it the result or End leaves it with nothing (a
+// newer wait, Cancel, a newer request, the loader's end).
+#include <optional>
+
+#include "runtime/LoadedPicture.h"
+
+namespace rt {
+
+class LocalWait;
+
+class PictureWait {
+public:
+    bool Active() const { return wait_ != nullptr; }
+    // Waits with events handled; the result, or nothing when ended without one.
+    std::optional<LoadedPicture> Run();
+    // Ends the running wait with result; nothing when none runs.
+    void Deliver(const LoadedPicture& result);
+    // Ends the running wait with nothing; nothing when none runs.
+    void End();
+
+private:
+    // Both point into the running Run's frame, or both are null.
+    LocalWait* wait_ = nullptr;
+    std::optional<LoadedPicture>* result_ = nullptr;
+};
+
+}  // namespace rt

@@ -1,4 +1,5 @@
 #include "runtime/SmoothScale.h"
+#include "runtime/BandWorkers.h"
 #include "runtime/TestSeams.h"
 
 #include <sched.h>
@@ -6,7 +7,6 @@
 #include <QPainter>
 #include <algorithm>
 #include <thread>
-#include <vector>
 
 namespace rt {
 namespace {
@@ -27,10 +27,12 @@ int UsableCores() {
     return cores;
 }
 
-// Rows [first, last) of target as an image of their own: a painter per band,
-// since one image takes one painter at a time.
-void DrawBand(QImage& target, int first, int last, const QRect& rect, const QImage& source) {
-    QImage band(target.scanLine(first), target.width(), last - first, target.bytesPerLine(), target.format());
+// Rows [first, last) of the target, whose pixels start at rows, as an image of
+// their own: a painter per band, since one image takes one painter at a time.
+// Bands never call the target's own members: its non-const ones may detach it.
+void DrawBand(uchar* rows, qsizetype bytesPerLine, int width, int first, int last, const QRect& rect,
+              const QImage& source) {
+    QImage band(rows + first * bytesPerLine, width, last - first, bytesPerLine, QImage::Format_RGB32);
     QPainter painter(&band);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -42,7 +44,7 @@ void DrawBand(QImage& target, int first, int last, const QRect& rect, const QIma
 void SetUsableCoresForTests(int cores) { CoresForTests() = cores; }
 
 int SmoothScaleThreads(qint64 pixels) {
-    // Starting a thread costs tens of microseconds: worth it only for big areas.
+    // Handing a band to a worker costs some microseconds: worth it only for big areas.
     constexpr qint64 kPixelsPerThread = 256 * 1024;
     const qint64 wanted = std::max<qint64>(1, pixels / kPixelsPerThread);
     return int(std::min<qint64>({wanted, std::max(1, UsableCores() / 2), 8}));
@@ -54,17 +56,15 @@ bool DrawSmoothScaled(QImage& target, const QRect& rect, const QImage& source) {
     if (clip.isEmpty()) return false;
     const int threads = std::min(SmoothScaleThreads(qint64(clip.width()) * clip.height()), clip.height());
     if (threads < 2) return false;
-    target.detach();  // before the bands share its memory
-    if (target.isNull()) return false;
-    const auto band = [&](int k) {
-        DrawBand(target, clip.top() + int(qint64(clip.height()) * k / threads),
+    // One detach, here, before the bands share the memory.
+    uchar* const rows = target.bits();
+    if (!rows) return false;
+    const qsizetype bytesPerLine = target.bytesPerLine();
+    const int width = target.width();
+    BandWorkers::Run(threads, [&](int k) {
+        DrawBand(rows, bytesPerLine, width, clip.top() + int(qint64(clip.height()) * k / threads),
                  clip.top() + int(qint64(clip.height()) * (k + 1) / threads), rect, source);
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve(size_t(threads - 1));
-    for (int k = 1; k < threads; ++k) helpers.emplace_back(band, k);
-    band(0);
-    for (std::thread& helper : helpers) helper.join();
+    });
     return true;
 }
 

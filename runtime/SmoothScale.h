@@ -3,8 +3,8 @@
 // computes only the part of a stretched picture that lands on the image; a
 // stretch over a whole 4K screen is still 8 million bilinear samples, too many
 // for one core within a display frame. The target is cut into bands of rows,
-// each drawn by its own painter on its own thread; every row is sampled as the
-// one painter would sample it.
+// each drawn by its own painter on one of the band workers; every row is
+// sampled as the one painter would sample it.
 #include <QImage>
 #include <QRect>
 

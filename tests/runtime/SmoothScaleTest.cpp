@@ -5,7 +5,12 @@
 #include <QPainter>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
 
+#include "runtime/BandWorkers.h"
 #include "runtime/PictureBox.h"
 #include "runtime/SmoothScale.h"
 #include "support/TestSeams.h"
@@ -138,6 +143,55 @@ TEST_F(SmoothScale, APictureBoxStretchesAsQPainterDoes) {
     const Difference d = Compare(box->PersistentImage(), QtDrawn(before, rect, source), before, rect);
     EXPECT_LE(d.largest, 1);
     EXPECT_EQ(d.outsideChanged, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The threads of this process that carry the band workers' name.
+std::set<std::string> BandWorkerThreads() {
+    std::set<std::string> tids;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name == rt::BandWorkers::kWorkerName) tids.insert(task.path().filename().string());
+    }
+    return tids;
+}
+
+TEST_F(SmoothScale, BandsShareTheTargetWithoutDetachingItAgain) {
+    // A non-const call on the shared target from a band detaches it once more, and
+    // several at once race inside the image's shared data: the cache key, which
+    // counts detaches, shows every such call.
+    const struct {
+        int cores;
+        int bands;
+    } cases[] = {{4, 2}, {8, 4}, {16, 8}};
+    const QImage source = Noise(2500, 1500, 5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bands << " bands");
+        rt::SetUsableCoresForTests(c.cores);
+        ASSERT_EQ(rt::SmoothScaleThreads(2000 * 1100), c.bands);
+        QImage target(2000, 1100, QImage::Format_RGB32);
+        target.fill(0xFF000000u);
+        const uchar* bits = target.constBits();
+        const qint64 key = target.cacheKey();
+        ASSERT_TRUE(rt::DrawSmoothScaled(target, QRect(0, 0, 2000, 1100), source));
+        EXPECT_EQ(target.constBits(), bits) << "drawn where it was";
+        EXPECT_EQ(target.cacheKey(), key + 1) << "detached once, before the bands";
+    }
+}
+
+TEST_F(SmoothScale, TheSameWorkersDrawEveryPicture) {
+    const QImage source = Noise(2000, 1400, 9);
+    QImage target(1100, 900, QImage::Format_RGB32);
+    ASSERT_TRUE(rt::DrawSmoothScaled(target, QRect(0, 0, 1100, 900), source));
+    const std::set<std::string> workers = BandWorkerThreads();
+    EXPECT_GE(workers.size(), size_t(rt::SmoothScaleThreads(1100 * 900) - 1)) << "alive after the picture";
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(rt::DrawSmoothScaled(target, QRect(-i, i, 1100, 900), source));
+    EXPECT_EQ(BandWorkerThreads(), workers) << "no thread started or ended since";
 }
 
 }  // namespace

@@ -250,11 +250,12 @@ bool ReadHeader(Decoder& d) {
 
 // Decodes every row into pixels; false (with failure.outcome) when any row could
 // not be written.
-bool ReadRows(Decoder& d, uchar* pixels, qsizetype bytesPerLine) {
+bool ReadRows(Decoder& d, const QImage& image, uchar* pixels, qsizetype bytesPerLine) {
     if (setjmp(d.failure.jump)) return false;
     d.cinfo.progress = &d.monitor.manager;
     jpeg_start_decompress(&d.cinfo);
     if (jpeg_has_multiple_scans(&d.cinfo) && d.source.ended && AlmostNothing(d, d.source.read)) return false;
+    MapPagesAheadOfRows(image);
     while (d.cinfo.output_scanline < d.cinfo.output_height) {
         JSAMPROW rows[16];
         const JDIMENSION first = d.cinfo.output_scanline;
@@ -398,7 +399,7 @@ JpegDecoding DecodeJpeg(QIODevice& file, const JpegLimits& limits) {
         return result;
     }
     if (FreshPixelsMarked()) image.fill(kUnwrittenPixelForTests);
-    if (!ReadRows(d, image.bits(), image.bytesPerLine())) {
+    if (!ReadRows(d, image, image.bits(), image.bytesPerLine())) {
         result.outcome = d.failure.outcome;
         return result;
     }

@@ -1,11 +1,22 @@
 #include "runtime/PixelBuffer.h"
 #include "runtime/TestSeams.h"
+#include "runtime/UsableCores.h"
 
+#include <pthread.h>
 #include <sys/mman.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <limits>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23  // Linux 5.14
+#endif
 
 namespace rt {
 namespace {
@@ -14,17 +25,43 @@ constexpr size_t kHugePage = 2 * 1024 * 1024;
 
 std::atomic<bool> mappingFails{false};
 std::atomic<int> liveMappings{0};
+std::atomic<int> hugePages{-1};  // -1: as the program chooses
+std::atomic<int> pagesAhead{-1};
+std::atomic<int64_t> populatedBytes{0};
 
+// A mapping is used by its images and, while it works ahead of the writer, by the
+// page helper; the last of them unmaps it.
 struct Mapping {
     void* start;
     size_t length;
+    std::atomic<int> users{1};
+    std::atomic<bool> released{false};  // no image uses it any more
 };
+
+void Drop(Mapping* mapping) {
+    if (mapping->users.fetch_sub(1) != 1) return;
+    ::munmap(mapping->start, mapping->length);
+    delete mapping;
+}
+
+// QImage's cleanup function: the last image using the mapping is gone.
+std::mutex& LiveMutex();
+std::vector<Mapping*>& Live();
 
 void Unmap(void* info) {
     auto* mapping = static_cast<Mapping*>(info);
-    ::munmap(mapping->start, mapping->length);
-    delete mapping;
+    {
+        const std::lock_guard<std::mutex> lock(LiveMutex());
+        std::erase(Live(), mapping);
+    }
+    mapping->released = true;
     liveMappings.fetch_sub(1, std::memory_order_relaxed);
+    Drop(mapping);
+}
+
+bool UseHugePages() {
+    const int forced = hugePages.load();
+    return forced < 0 ? kHugePixelPages : forced != 0;
 }
 
 // A 2 MB-aligned mapping of whole huge pages: only then can the kernel back all
@@ -41,8 +78,75 @@ Mapping* MapAligned(size_t bytes) {
     if (const uintptr_t end = base + reserved; end > start + length)
         ::munmap(reinterpret_cast<void*>(start + length), end - (start + length));
     // Advice only: where huge pages are off, the mapping still works in small pages.
-    ::madvise(reinterpret_cast<void*>(start), length, MADV_HUGEPAGE);
+    ::madvise(reinterpret_cast<void*>(start), length, UseHugePages() ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
     return new Mapping{reinterpret_cast<void*>(start), length};
+}
+
+// One thread that has the kernel map and clear fresh buffers from their start
+// on, in steps of 2 MB, while their writer follows behind. A page the writer
+// reaches first is simply skipped: populating never changes what a page holds.
+class PageHelper {
+public:
+    static PageHelper& Instance() {
+        // Never destroyed: the thread waits on it while the program ends.
+        static auto* helper = new PageHelper;
+        return *helper;
+    }
+
+    void Populate(Mapping* mapping) {
+        mapping->users.fetch_add(1);
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            queue_.push_back(mapping);
+            if (!started_) {
+                started_ = true;
+                std::thread([this] { Serve(); }).detach();
+            }
+        }
+        wake_.notify_one();
+    }
+
+private:
+    void Serve() {
+        pthread_setname_np(pthread_self(), "page helper");
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return !queue_.empty(); });
+            Mapping* mapping = queue_.front();
+            queue_.pop_front();
+            lock.unlock();
+            auto* at = static_cast<char*>(mapping->start);
+            for (size_t done = 0; done < mapping->length && !mapping->released.load(); done += kHugePage) {
+                // Fails on kernels before 5.14; the writer then faults the pages in itself.
+                if (::madvise(at + done, kHugePage, MADV_POPULATE_WRITE) != 0) break;
+                populatedBytes.fetch_add(int64_t(kHugePage), std::memory_order_relaxed);
+            }
+            Drop(mapping);
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Mapping*> queue_;
+    bool started_ = false;
+};
+
+bool PagesAhead() {
+    const int forced = pagesAhead.load();
+    if (forced >= 0) return forced != 0;
+    // On one core the helper would only take turns with the writer.
+    return UsableCores() > 1;
+}
+
+// The mappings images use now, so that a caller can name one by its image.
+std::mutex& LiveMutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+std::vector<Mapping*>& Live() {
+    static auto* live = new std::vector<Mapping*>;
+    return *live;
 }
 
 }  // namespace
@@ -58,11 +162,30 @@ QImage NewPixelBuffer(int width, int height, QImage::Format format) {
     if (!mapping) return QImage(width, height, format);
     liveMappings.fetch_add(1, std::memory_order_relaxed);
     QImage image(static_cast<uchar*>(mapping->start), width, height, bytesPerLine, format, Unmap, mapping);
-    if (image.isNull()) Unmap(mapping);  // QImage refused the size; nothing refers to the mapping
+    if (image.isNull()) {  // QImage refused the size; nothing refers to the mapping
+        Unmap(mapping);
+        return image;
+    }
+    const std::lock_guard<std::mutex> lock(LiveMutex());
+    Live().push_back(mapping);
     return image;
+}
+
+void MapPagesAheadOfRows(const QImage& image) {
+    if (!PagesAhead()) return;
+    const std::lock_guard<std::mutex> lock(LiveMutex());
+    for (Mapping* mapping : Live())
+        if (mapping->start == image.constBits()) {
+            // The caller's image keeps the mapping alive while it is handed over.
+            PageHelper::Instance().Populate(mapping);
+            return;
+        }
 }
 
 void SetPixelMappingFailsForTests(bool fails) { mappingFails = fails; }
 int LivePixelMappingsForTests() { return liveMappings.load(std::memory_order_relaxed); }
+void SetHugePixelPagesForTests(std::optional<bool> on) { hugePages = on ? int(*on) : -1; }
+void SetPagesAheadForTests(std::optional<bool> on) { pagesAhead = on ? int(*on) : -1; }
+int64_t PagesPopulatedAheadForTests() { return populatedBytes.load(std::memory_order_relaxed); }
 
 }  // namespace rt

@@ -1,31 +1,12 @@
 #include "runtime/SmoothScale.h"
 #include "runtime/BandWorkers.h"
-#include "runtime/TestSeams.h"
-
-#include <sched.h>
+#include "runtime/UsableCores.h"
 
 #include <QPainter>
 #include <algorithm>
-#include <thread>
 
 namespace rt {
 namespace {
-
-int& CoresForTests() {
-    static int cores = 0;
-    return cores;
-}
-
-int UsableCores() {
-    if (CoresForTests() > 0) return CoresForTests();
-    static const int cores = [] {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-        return std::max(1, int(std::thread::hardware_concurrency()));
-    }();
-    return cores;
-}
 
 // Rows [first, last) of the target, whose pixels start at rows, as an image of
 // their own: a painter per band, since one image takes one painter at a time.
@@ -40,8 +21,6 @@ void DrawBand(uchar* rows, qsizetype bytesPerLine, int width, int first, int las
 }
 
 }  // namespace
-
-void SetUsableCoresForTests(int cores) { CoresForTests() = cores; }
 
 int SmoothScaleThreads(qint64 pixels) {
     // Handing a band to a worker costs some microseconds: worth it only for big areas.

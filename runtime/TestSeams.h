@@ -41,6 +41,13 @@ void SetUsableCoresForTests(int cores);
 void SetPixelMappingFailsForTests(bool fails);
 // How many mapped buffers are alive.
 int LivePixelMappingsForTests();
+// Big buffers advised for huge pages, or not; nullopt: as the program chooses.
+void SetHugePixelPagesForTests(std::optional<bool> on);
+// Pages of buffers written in rows mapped ahead by the helper, or not; nullopt:
+// as the program chooses (on more than one core).
+void SetPagesAheadForTests(std::optional<bool> on);
+// Bytes the helper has mapped ahead of writers, in this process so far.
+int64_t PagesPopulatedAheadForTests();
 // The memory a picture may take (bytes); negative: the system's again.
 void SetAvailableMemoryForTests(int64_t bytes);
 

@@ -1,11 +1,18 @@
-// Big pixel buffers: their own aligned mappings, advised for huge pages, given
-// back when the last image using them goes, and ordinary images otherwise.
+// Big pixel buffers: their own aligned mappings, advised for huge pages or not,
+// mapped ahead of a writer on another thread, given back when the last image
+// using them goes, and ordinary images otherwise.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
 #include <QFile>
 #include <QPainter>
 #include <cctype>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <thread>
+#include <vector>
 #include <climits>
 #include <cstdint>
 #include <fstream>
@@ -138,14 +145,83 @@ TEST(PixelBuffer, SizesNoImageCanHaveGiveANullImage) {
     EXPECT_EQ(rt::LivePixelMappingsForTests(), before);
 }
 
-TEST(PixelBuffer, LargeBuffersAreAdvisedForHugePages) {
+// Waits for what the page helper does on its own thread; false after a minute.
+bool WaitFor(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+bool AllResident(const uchar* start, size_t bytes) {
+    const size_t pages = (bytes + 4095) / 4096;
+    std::vector<unsigned char> resident(pages);
+    if (::mincore(const_cast<uchar*>(start), bytes, resident.data()) != 0) return false;
+    for (const unsigned char r : resident)
+        if (!(r & 1)) return false;
+    return true;
+}
+
+TEST(PixelBuffer, PagesAheadOfTheRowsAreMappedWithoutChangingWhatTheWriterWrote) {
+    rt::SetPagesAheadForTests(true);
+    QImage image = rt::NewPixelBuffer(4000, 3000);  // 48 MB: 23 steps of 2 MB
+    uchar* bits = image.bits();
+    const qsizetype bytesPerLine = image.bytesPerLine();
+    const int64_t before = rt::PagesPopulatedAheadForTests();
+    rt::MapPagesAheadOfRows(image);
+    // The writer goes on meanwhile, row after row, as a decode does.
+    for (int y = 0; y < 3000; ++y) std::memset(bits + y * bytesPerLine, y % 251, size_t(bytesPerLine));
+    ASSERT_TRUE(WaitFor([&] { return rt::PagesPopulatedAheadForTests() - before >= 4000 * 3000 * 4 - 2 * 1024 * 1024; }))
+        << "the helper mapped " << rt::PagesPopulatedAheadForTests() - before << " bytes";
+    EXPECT_TRUE(AllResident(bits, size_t(bytesPerLine) * 3000));
+    int wrong = 0;
+    for (int y = 0; y < 3000; ++y)
+        for (qsizetype x = 0; x < bytesPerLine; x += 997) wrong += bits[y * bytesPerLine + x] != y % 251;
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(PixelBuffer, ABufferReleasedWhileItsPagesAreMappedAheadGoesAtOnce) {
+    rt::SetPagesAheadForTests(true);
+    const int before = rt::LivePixelMappingsForTests();
+    const uchar* bits = nullptr;
+    {
+        const QImage image = rt::NewPixelBuffer(8000, 6000);  // 192 MB
+        bits = image.constBits();
+        rt::MapPagesAheadOfRows(image);
+    }
+    EXPECT_EQ(rt::LivePixelMappingsForTests(), before);
+    EXPECT_TRUE(WaitFor([&] { return !Mapped(bits) && !Mapped(bits + 8000 * 6000 * 4 - 1); }))
+        << "the memory is still mapped";
+}
+
+TEST(PixelBuffer, MappingAheadOfAnOrdinaryImageDoesNothing) {
+    rt::SetPagesAheadForTests(true);
+    QImage small(100, 100, QImage::Format_RGB32);
+    small.fill(0xFF123456u);
+    rt::MapPagesAheadOfRows(small);
+    rt::MapPagesAheadOfRows(QImage());
+    EXPECT_EQ(small.pixel(99, 99), 0xFF123456u);
+}
+
+TEST(PixelBuffer, HugePagesAreAdvisedAsChosen) {
     QFile setting("/sys/kernel/mm/transparent_hugepage/enabled");
     if (!setting.open(QIODevice::ReadOnly)) GTEST_SKIP() << "this kernel has no transparent huge pages";
     if (setting.readAll().contains("[never]")) GTEST_SKIP() << "transparent huge pages are switched off here";
-    const QImage image = rt::NewPixelBuffer(4000, 3000);
-    const std::string flags = VmFlagsOf(image.constBits());
-    ASSERT_FALSE(flags.empty()) << "no mapping starts at the pixels";
-    EXPECT_NE((flags + " ").find(" hg "), std::string::npos) << flags;
+    const struct {
+        std::optional<bool> huge;
+        const char* flag;
+    } cases[] = {{true, " hg "}, {false, " nh "}, {std::nullopt, rt::kHugePixelPages ? " hg " : " nh "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flag);
+        rt::SetHugePixelPagesForTests(c.huge);
+        const QImage image = rt::NewPixelBuffer(4000, 3000);
+        const std::string flags = VmFlagsOf(image.constBits());
+        ASSERT_FALSE(flags.empty()) << "no mapping starts at the pixels";
+        EXPECT_NE((flags + " ").find(c.flag), std::string::npos) << flags;
+    }
+    rt::SetHugePixelPagesForTests(std::nullopt);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@ void ResetTestSeams() {
     SetPaintHookForTests(nullptr);
     SetUsableCoresForTests(0);
     SetPixelMappingFailsForTests(false);
+    SetHugePixelPagesForTests(std::nullopt);
+    SetPagesAheadForTests(std::nullopt);
     SetAvailableMemoryForTests(-1);
     SetFreshPixelsMarkedForTests(false);
     SetDecodeHookForTests(nullptr);

@@ -1,7 +1,9 @@
 // The benchmark figures of the program against bare baselines, each measured in
 // the same process on the same input. Usage:
 //   tessaly-bench make-inputs DIR        photo-like JPEGs and folders of many files
-//   tessaly-bench load DIR               LoadPicture against TurboJPEG decoding into a buffer it has
+//   tessaly-bench load DIR               LoadPicture against TurboJPEG decoding into a buffer it has,
+//                                        back to back and at a 3 s pace
+//   tessaly-bench load-ways DIR          the same with and without huge pages and pages mapped ahead
 //   tessaly-bench preview DIR            LoadPicture + ZoomPic against a bare decode, scale and AND
 //   tessaly-bench tiling DIR W H         1,000 pictures, built-in and photo slots, against bare QPainter
 //   tessaly-bench paced W H              300 paced pictures: CPU time over wall time
@@ -52,6 +54,8 @@
 
 namespace bench {
 void HeldKey(const std::string& inputs);  // HeldKey.cpp
+void Loads(const std::string& inputs);    // Loads.cpp
+void LoadWays(const std::string& inputs);
 }
 
 namespace {
@@ -105,36 +109,6 @@ void Decode(tjhandle handle, const std::vector<unsigned char>& jpeg, unsigned ch
 // each load needs buffers of a size the last one did not have.
 std::string Alternate(const std::string& dir, int mp, int r) {
     return r % 2 == 0 ? bench::PhotoPath(dir, mp, 0) : bench::OtherSizePhotoPath(dir, mp);
-}
-
-// LoadPicture against what tjbench measures: the decoder's own speed, the file
-// already in memory, decoding into a buffer it already has.
-void Load(const std::string& dir) {
-    tjhandle handle = tjInitDecompress();
-    for (int mp : {12, 24, 50}) {
-        const std::vector<unsigned char> jpegs[2] = {ReadFile(Alternate(dir, mp, 0)), ReadFile(Alternate(dir, mp, 1))};
-        const QSize sizes[2] = {JpegSize(handle, jpegs[0]), JpegSize(handle, jpegs[1])};
-        const size_t largest = size_t(std::max(sizes[0].width() * sizes[0].height(), sizes[1].width() * sizes[1].height()));
-        std::vector<unsigned char> pixels(largest * 4, 0);  // touched once, before the clock runs
-        const int runs = mp <= 24 ? 10 : 6;
-        std::vector<double> program, floor;
-        for (int r = -2; r < runs; ++r) {  // the first round of each photo warms caches and is dropped
-            const std::string path = Alternate(dir, mp, r + 2);
-            const double t0 = NowMs();
-            rt::Picture picture = rt::LoadPicture(path);
-            const double t1 = NowMs();
-            picture = rt::Picture();
-            const QSize size = sizes[(r + 2) % 2];
-            const double t2 = NowMs();
-            Decode(handle, jpegs[(r + 2) % 2], pixels.data(), size, size.width() * 4);
-            const double t3 = NowMs();
-            if (r < 0) continue;
-            program.push_back(t1 - t0);
-            floor.push_back(t3 - t2);
-        }
-        EmitMs("load " + std::to_string(mp) + " MP, two sizes in turn", Median(program), Median(floor), 1.15);
-    }
-    tjDestroy(handle);
 }
 
 // The least a preview must do with fresh buffers: read and decode the file, shrink
@@ -520,7 +494,8 @@ int main(int argc, char** argv) {
         int qtArgc = 1;
         BenchApplication application(qtArgc, argv);
 
-        if (command == "load") Load(Arg(argc, argv, 2));
+        if (command == "load") bench::Loads(Arg(argc, argv, 2));
+        else if (command == "load-ways") bench::LoadWays(Arg(argc, argv, 2));
         else if (command == "preview") Preview(Arg(argc, argv, 2));
         else if (command == "paced-photos") PacedPhotos(Arg(argc, argv, 2));
         else if (command == "tiling") Tiling(Arg(argc, argv, 2), width, height);

@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
-class QEventLoop;
+#include "runtime/CaptionFitting.h"
+#include "runtime/DialogFrame.h"
+#include "runtime/DialogKeys.h"
+#include "runtime/FrameCentring.h"
+#include "runtime/ModalLoop.h"
 
 namespace rt {
 
@@ -56,8 +60,8 @@ protected:
     void SetTabOrder(const std::vector<TabStop>& controls);
     // Enter presses the default button (or the focused button), which is drawn
     // as the default; Esc presses the cancel button.
-    void SetDefaultButton(CommandButton* button);
-    void SetCancelButton(CommandButton* button) { cancelButton_ = button; }
+    void SetDefaultButton(CommandButton* button) { keys_.SetDefaultButton(button); }
+    void SetCancelButton(CommandButton* button) { keys_.SetCancelButton(button); }
 
     virtual void Form_Load() {}
     virtual void Form_Unload(int16_t& Cancel) { (void)Cancel; }
@@ -68,23 +72,15 @@ protected:
 
 private:
     void FocusFirstControl();
-    // Captions keep the desktop's font; where one would not fit its control,
-    // every caption of the form takes the design's size instead, or smaller.
-    void FitCaptions();
-    QPoint CentredCorner(const QSize& frame) const;
-    void CentreFrame();
-    void KeepDialogFrame();
 
-    bool loaded_ = false;
+    bool loaded_ = false;  // Load has run and Unload not since
     bool startMaximized_ = false;
     bool startCentred_ = false;
-    bool fitting_ = false;
-    bool dialogFrame_ = false;
-    bool centreFrame_ = false;  // the restored window is yet to be centred, frame included
-    QSize restoredSize_;
-    CommandButton* defaultButton_ = nullptr;
-    CommandButton* cancelButton_ = nullptr;
-    QEventLoop* modalLoop_ = nullptr;
+    CaptionFitting captions_;
+    DialogFrame frame_;
+    FrameCentring centring_;
+    DialogKeys keys_;
+    ModalLoop modal_;  // last: destroyed first, so the loop ends before the rest goes
 };
 
 }  // namespace rt

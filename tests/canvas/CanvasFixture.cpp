@@ -50,11 +50,13 @@ void CanvasTest::SetUp() {
     rt::SetDoEventsHookForTests([this] {
         const int n = ++tiledPictures;
         const auto due = script_.find(n);
-        if (due == script_.end()) return;
-        // Taken out first: an action may start a run that pumps again.
-        const std::vector<std::function<void()>> actions = std::move(due->second);
-        script_.erase(due);
-        for (const auto& action : actions) action();
+        if (due != script_.end()) {
+            // Taken out first: an action may start a run that pumps again.
+            const std::vector<std::function<void()>> actions = std::move(due->second);
+            script_.erase(due);
+            for (const auto& action : actions) action();
+        }
+        if (onPump) onPump();
     });
 }
 

@@ -73,6 +73,8 @@ protected:
     std::vector<bool> blankAtFirstPaint;
     // Called at every canvas paint, before it paints.
     std::function<void(const CanvasPaint&)> onCanvasPaint;
+    // Called inside every pump call, after the script's actions for it.
+    std::function<void()> onPump;
 
 private:
     std::unique_ptr<vizOdeRodid> window_;

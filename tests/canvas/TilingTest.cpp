@@ -1,11 +1,16 @@
 // The random tiling of the canvas: how many pictures, where, how large, when it
 // stops, and what a click or a button does while it runs.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
 #include <QPaintEvent>
+#include <QTest>
 #include <QRegion>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <ostream>
 #include <set>
 #include <utility>
@@ -14,6 +19,7 @@
 #include "canvas/IntegerHalf.h"
 #include "runtime/Random.h"
 #include "runtime/SystemColours.h"
+#include "support/TestSeams.h"
 #include "runtime/QtWidget.h"
 #include "support/TestPictures.h"
 
@@ -435,6 +441,89 @@ TEST_P(RestartTest, StackStaysBoundedEveryStartIsBlankAndTheStoppedRunEndsAfterI
 INSTANTIATE_TEST_SUITE_P(Clicks, RestartTest,
                          testing::Values(RestartCase{"FourRestarts", 4}, RestartCase{"ThreeThousandRestarts", 3000}),
                          [](const testing::TestParamInfo<RestartCase>& info) { return info.param.name; });
+
+// ------------------------------------------------------------ access keys in quick succession
+
+// An access key clicks its button a moment after the key (the pressed look shows
+// first), so a second key pressed at once lands after the first one's click.
+class QuickKeys : public CanvasTest {
+protected:
+    void SetUp() override {
+        CanvasTest::SetUp();
+        QApplication::setActiveWindow(rt::WidgetOf(&w()));
+        for (rt::CommandButton* button : {&w().cmdFile(), &w().cmdTiling(), &w().cmdSave(), &w().cmdQuit()})
+            QObject::connect(rt::WidgetOf(button), &QAbstractButton::clicked, [this, button] { ++qtClicks[button]; });
+    }
+    // Through the window, as the platform delivers keys, so that shortcuts are matched.
+    void AltKey(Qt::Key key) { QTest::keyClick(rt::WidgetOf(w()).windowHandle(), key, Qt::AltModifier); }
+
+    // The clicks Qt delivered to each button, whether it was enabled or not.
+    std::map<rt::CommandButton*, int> qtClicks;
+};
+
+struct QuickKeyCase {
+    const char* name;
+    Qt::Key second;
+    rt::CommandButton& (vizOdeRodid::*button)();
+};
+
+void PrintTo(const QuickKeyCase& c, std::ostream* os) { *os << c.name; }
+
+class QuickKeysTest : public QuickKeys, public testing::WithParamInterface<QuickKeyCase> {};
+
+TEST_P(QuickKeysTest, AButtonTheRunDisabledBeforeItsKeyClickedItDoesNothing) {
+    const QuickKeyCase c = GetParam();
+    rt::CommandButton& second = (w().*c.button)();
+    // The run is stopped only once the second key's click has come, inside the run or after it.
+    bool stopped = false;
+    onPump = [&] {
+        if (!stopped && qtClicks[&second] > 0) {
+            stopped = true;
+            ClickCanvas();
+        }
+    };
+    AltKey(Qt::Key_T);
+    AltKey(c.second);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qtClicks[&second] > 0 && qtClicks[&w().cmdTiling()] > 0; }, 10'000));
+    onPump = nullptr;
+    if (!stopped) {
+        // The run ended by itself before the second click came.
+        EXPECT_EQ(tiledPictures, 1000);
+        ClickCanvas();
+    }
+
+    // One run, stopped by the canvas click: the canvas in view, the buttons back on.
+    EXPECT_TRUE(InCanvasView());
+    EXPECT_TRUE(ButtonsEnabled(true));
+    EXPECT_LE(FinishingPaints().size(), 1u);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(QFile::exists(SavedFile()));
+    // And every button works.
+    Click(w().cmdFile());
+    EXPECT_TRUE(InSlotView());
+    Click(w().cmdSave());
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(QFile::exists(SavedFile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(TilingThen, QuickKeysTest,
+                         testing::Values(QuickKeyCase{"File", Qt::Key_F, &vizOdeRodid::cmdFile},
+                                         QuickKeyCase{"Save", Qt::Key_S, &vizOdeRodid::cmdSave}),
+                         [](const testing::TestParamInfo<QuickKeyCase>& info) { return info.param.name; });
+
+TEST_F(QuickKeys, QuitPressedRightAfterTilingDoesNotEndTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            rt::SetPacingForTests(false);  // the child process starts with the run time as shipped
+            AltKey(Qt::Key_T);
+            AltKey(Qt::Key_Q);
+            // 7: both clicks came and the program still runs.
+            const bool came = QTest::qWaitFor([&] { return qtClicks[&w().cmdQuit()] > 0; }, 10'000);
+            std::_Exit(came && qtClicks[&w().cmdTiling()] > 0 ? 7 : 8);
+        },
+        testing::ExitedWithCode(7), "");
+}
 
 // ------------------------------------------------------------ presenting
 

@@ -1,23 +1,31 @@
 // Pictures decode off the user-interface thread: a held arrow key decodes only
 // what it stops on, OK waits for or reuses the preview, and cancel, the close box
 // and the main window's close act at once while a picture is still decoding.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <condition_variable>
+#include <ctime>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DialogFixture.h"
 #include "runtime/PictureLoader.h"
 #include "support/TestSeams.h"
 #include "runtime/QtWidget.h"
+#include "support/TestPictures.h"
 
 namespace dialogtest {
 namespace {
@@ -179,6 +187,74 @@ TEST_F(PreviewLoadingTest, OKReusesTheDecodedPreviewAndDecodesAgainOnlyAChangedF
     EXPECT_EQ(gate.Decoded().size(), 3u);
     EXPECT_TRUE(messages.empty());
 }
+
+// A file overwritten in place by another picture of the same size: by a plain
+// write (a new modification time), or as cp -p copies (the old time set back),
+// so that only the change time tells.
+struct RewriteCase {
+    const char* name;
+    bool keepModificationTime;
+};
+
+void PrintTo(const RewriteCase& c, std::ostream* os) { *os << c.name; }
+
+class RewrittenFileTest : public PreviewLoadingTest, public testing::WithParamInterface<RewriteCase> {};
+
+timespec CoarseNow() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return now;
+}
+bool Before(const timespec& a, const timespec& b) { return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec); }
+
+TEST_P(RewrittenFileTest, OKLoadsWhatTheFileHoldsNowNotThePreviewOfItsOldContent) {
+    // Named to list first, above the folder's pictures.
+    const std::string red = photos + "/0-shown.bmp", blue = photos + "/0-other.bmp";
+    ASSERT_FALSE(testpics::Write(testpics::Solid(30, 20, Qt::red).Pixels(), QString::fromStdString(red), "BMP").empty());
+    ASSERT_FALSE(testpics::Write(testpics::Solid(30, 20, Qt::blue).Pixels(), QString::fromStdString(blue), "BMP").empty());
+    InDialog(2, [&](frmSelImage& d) {
+        const std::vector<std::string> names = Entries(rt::WidgetOf(d.File1()));
+        const auto row = std::find(names.begin(), names.end(), "0-shown.bmp") - names.begin();
+        ClickEntry(rt::WidgetOf(d.File1()), int(row));
+        AwaitPreviews();
+        ASSERT_EQ(testpics::PixelAt(window->picSrc(2).Picture().Pixels(), 0, 0), 0xFF0000u);
+
+        struct stat before {};
+        ASSERT_EQ(stat(red.c_str(), &before), 0);
+        // Where file times come from a clock that ticks every few milliseconds, a write in
+        // the same tick keeps every time; a person's OK comes ticks later.
+        while (!Before(before.st_ctim, CoarseNow())) std::this_thread::yield();
+        const QByteArray bytes = [&] {
+            QFile file(QString::fromStdString(blue));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        {
+            QFile file(QString::fromStdString(red));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(bytes), bytes.size());
+        }
+        if (GetParam().keepModificationTime) {
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            ASSERT_EQ(utimensat(AT_FDCWD, red.c_str(), times, 0), 0);
+        }
+        struct stat after {};
+        ASSERT_EQ(stat(red.c_str(), &after), 0);
+        ASSERT_EQ(after.st_ino, before.st_ino);
+        ASSERT_EQ(after.st_size, before.st_size);
+        ASSERT_EQ(after.st_mtim.tv_nsec == before.st_mtim.tv_nsec && after.st_mtim.tv_sec == before.st_mtim.tv_sec,
+                  GetParam().keepModificationTime);
+
+        QTest::keyClick(rt::WidgetOf(&d.File1()), Qt::Key_Return);
+        EXPECT_FALSE(d.Loaded());
+    });
+    EXPECT_EQ(testpics::PixelAt(window->picSrc(2).Picture().Pixels(), 0, 0), 0x0000FFu);
+    EXPECT_EQ(gate.Decoded(), Strings({red, red}));
+    EXPECT_TRUE(messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Overwritten, RewrittenFileTest,
+                         testing::Values(RewriteCase{"ByAPlainWrite", false}, RewriteCase{"AsCpDashPCopies", true}),
+                         [](const testing::TestParamInfo<RewriteCase>& info) { return info.param.name; });
 
 TEST_F(PreviewLoadingTest, OKOnARowStillDecodingWaitsForItWithTheBusyCursorWhileTheDialogRepaints) {
     const rt::Picture before = window->picSrc(2).Picture();

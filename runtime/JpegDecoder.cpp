@@ -7,10 +7,12 @@
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <array>
 #include <csetjmp>
 #include <cstring>
 #include <vector>
 
+#include "runtime/JpegScanPrices.h"
 #include "runtime/PixelBuffer.h"
 #include "runtime/TestSeams.h"
 
@@ -78,8 +80,9 @@ struct Source {
     jpeg_source_mgr manager{};
     QIODevice* file = nullptr;
     std::vector<JOCTET> buffer = std::vector<JOCTET>(kChunkBytes);
-    int64_t read = 0;    // bytes handed to the decoder so far
-    int64_t limit = 0;   // never more than this
+    int64_t read = 0;     // bytes handed to the decoder so far, or passed over
+    int64_t skipped = 0;  // of those, the markers passed over unread (comments and the like)
+    int64_t limit = 0;    // never more than this
     bool ended = false;  // the file ended, or the limit was reached
 };
 
@@ -114,6 +117,7 @@ boolean FillInput(j_decompress_ptr cinfo) {
 void SkipInput(j_decompress_ptr cinfo, long bytes) {
     if (bytes <= 0) return;
     Source& source = SourceOf(cinfo);
+    source.skipped += bytes;
     if (size_t(bytes) <= source.manager.bytes_in_buffer) {
         source.manager.next_input_byte += bytes;
         source.manager.bytes_in_buffer -= size_t(bytes);
@@ -160,43 +164,60 @@ void OutputMessage(j_common_ptr) {}
 
 // What scans may cost. Each scan makes the decoder visit every block of its
 // components, however few bytes it has: an end-of-band run over the whole
-// picture is a hundred bytes. Visits are counted in units of about a
-// nanosecond here (a block of a first scan about 7, of a refinement scan one
-// per coefficient of its band and a few more), measured on one core. A file
-// may spend a fixed budget (about 0.6 s) and, beyond it, 100 units for every
-// byte it has: a real photo carries data in proportion to its scans and stays
-// far below, while thousands of empty scans are refused within the budget.
+// picture is a hundred bytes, and arithmetic coding decides a whole band of
+// zeros for next to nothing. Each scan is charged its price (JpegScanPrices.h)
+// as it starts. A file may spend a fixed budget and, beyond it, 100 units for
+// every byte of its scans (skipped markers such as comments earn nothing),
+// but never more than the ceiling: a real photo carries data in proportion to
+// its scans and stays far below, while floods of cheap scans are refused
+// before they have cost about a second.
 constexpr int64_t kScanBudget = 600'000'000;
 constexpr int64_t kScanUnitsPerByte = 100;
+constexpr int64_t kScanCeiling = 1'200'000'000;
 
 struct Monitor {
     jpeg_progress_mgr manager{};
+    std::stop_token stop;
     int lastScan = 0;
     int64_t spent = 0;
+    std::array<bool, MAX_COMPONENTS> decoded{};  // components a sequential scan has given pixels
 };
 
-int64_t ScanCost(j_decompress_ptr cinfo) {
+// A sequential file's first scan of each component costs what decoding its
+// pixels does, bounded by the size cap; only scans beyond those are charged.
+int64_t ScanCost(j_decompress_ptr cinfo, Monitor& monitor) {
     int64_t blocks = 0;
     for (int i = 0; i < cinfo->comps_in_scan; ++i) {
         const jpeg_component_info* c = cinfo->cur_comp_info[i];
+        if (!cinfo->progressive_mode && c->component_index < int(monitor.decoded.size()) &&
+            !monitor.decoded[size_t(c->component_index)]) {
+            monitor.decoded[size_t(c->component_index)] = true;
+            continue;
+        }
         blocks += int64_t(c->width_in_blocks) * c->height_in_blocks;
     }
-    const bool refining = cinfo->progressive_mode && cinfo->Ah != 0 && cinfo->Ss != 0;
-    return blocks * (refining ? int64_t(cinfo->Se - cinfo->Ss + 1) + 4 : 7);
+    const ScanShape shape{bool(cinfo->arith_code), bool(cinfo->progressive_mode), cinfo->Ss, cinfo->Se, cinfo->Ah};
+    return blocks * UnitsPerBlock(shape);
 }
 
+[[noreturn]] void Refuse(j_common_ptr cinfo, JpegDecoding::Outcome outcome) {
+    Failure& failure = FailureOf(cinfo);
+    failure.outcome = outcome;
+    std::longjmp(failure.jump, 1);
+}
+
+// Called between scans and every row or so of blocks, while scans are read and
+// while rows come out.
 void Progress(j_common_ptr common) {
     auto cinfo = reinterpret_cast<j_decompress_ptr>(common);
     auto& monitor = *reinterpret_cast<Monitor*>(cinfo->progress);
+    if (monitor.stop.stop_requested()) Refuse(common, JpegDecoding::Stopped);
     if (cinfo->input_scan_number == monitor.lastScan || cinfo->comps_in_scan <= 0) return;
     monitor.lastScan = cinfo->input_scan_number;
-    monitor.spent += ScanCost(cinfo);
-    const int64_t allowed = kScanBudget + kScanUnitsPerByte * SourceOf(cinfo).read;
-    if (cinfo->input_scan_number > kMaxJpegScans || monitor.spent > allowed) {
-        Failure& failure = FailureOf(common);
-        failure.outcome = JpegDecoding::TooManyScans;
-        std::longjmp(failure.jump, 1);
-    }
+    monitor.spent += ScanCost(cinfo, monitor);
+    const Source& source = SourceOf(cinfo);
+    const int64_t allowed = std::min(kScanBudget + kScanUnitsPerByte * (source.read - source.skipped), kScanCeiling);
+    if (cinfo->input_scan_number > kMaxJpegScans || monitor.spent > allowed) Refuse(common, JpegDecoding::TooManyScans);
 }
 
 // ---- the decode ----
@@ -248,6 +269,18 @@ bool ReadHeader(Decoder& d) {
     return true;
 }
 
+// Inks (four bytes a pixel, C M Y K) to RGB32 in place. Stored inverted, each
+// byte is how much light its ink lets through: red is what cyan and black leave.
+void InksToRgb(uchar* row, JDIMENSION width, bool inverted) {
+    auto* pixel = reinterpret_cast<uint32_t*>(row);
+    for (JDIMENSION x = 0; x < width; ++x, row += 4) {
+        unsigned c = row[0], m = row[1], y = row[2], k = row[3];
+        if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+        const auto light = [k](unsigned ink) { return (ink * k + 127) / 255; };
+        pixel[x] = 0xFF000000u | light(c) << 16 | light(m) << 8 | light(y);
+    }
+}
+
 // Decodes every row into pixels; false (with failure.outcome) when any row could
 // not be written.
 bool ReadRows(Decoder& d, const QImage& image, uchar* pixels, qsizetype bytesPerLine) {
@@ -261,7 +294,15 @@ bool ReadRows(Decoder& d, const QImage& image, uchar* pixels, qsizetype bytesPer
         const JDIMENSION first = d.cinfo.output_scanline;
         const JDIMENSION count = std::min<JDIMENSION>(16, d.cinfo.output_height - first);
         for (JDIMENSION i = 0; i < count; ++i) rows[i] = pixels + qsizetype(first + i) * bytesPerLine;
-        if (jpeg_read_scanlines(&d.cinfo, rows, count) == 0) return false;
+        const JDIMENSION got = jpeg_read_scanlines(&d.cinfo, rows, count);
+        if (got == 0) return false;
+        if (d.cinfo.out_color_space == JCS_CMYK)
+            for (JDIMENSION i = 0; i < got; ++i) InksToRgb(rows[i], d.cinfo.output_width, d.cinfo.saw_Adobe_marker);
+    }
+    // The output pass calls the monitor only between calls; the last rows end it.
+    if (d.monitor.stop.stop_requested()) {
+        d.failure.outcome = JpegDecoding::Stopped;
+        return false;
     }
     // Not jpeg_finish_decompress: it would read on to the end marker, through any tail.
     return true;
@@ -357,6 +398,7 @@ JpegDecoding DecodeJpeg(QIODevice& file, const JpegLimits& limits) {
     d.source.manager.resync_to_restart = jpeg_resync_to_restart;
     d.source.manager.term_source = TermSource;
     d.monitor.manager.progress_monitor = Progress;
+    d.monitor.stop = limits.stop;
     // Until the size is known: the markers up to the frame header.
     d.source.limit = 16 * 1024 * 1024;
     if (!ReadHeader(d)) {
@@ -374,8 +416,9 @@ JpegDecoding DecodeJpeg(QIODevice& file, const JpegLimits& limits) {
         result.outcome = JpegDecoding::TooLarge;
         return result;
     }
-    if (d.cinfo.jpeg_color_space == JCS_CMYK || d.cinfo.jpeg_color_space == JCS_YCCK) return result;  // Qt's reader
-    d.cinfo.out_color_space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+    // Inks come out as four bytes a pixel, turned into RGB in place row by row.
+    const bool inks = d.cinfo.jpeg_color_space == JCS_CMYK || d.cinfo.jpeg_color_space == JCS_YCCK;
+    d.cinfo.out_color_space = inks ? JCS_CMYK : Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
     d.cinfo.dct_method = JDCT_ISLOW;
     // Compressed data is never larger than the raw pixels; whatever follows them is not read.
     d.source.limit = std::max(d.source.limit, int64_t(width) * height * 4 + 1024 * 1024);
@@ -388,7 +431,7 @@ JpegDecoding DecodeJpeg(QIODevice& file, const JpegLimits& limits) {
     const int orientation = OrientationOf(d.cinfo);
     const int64_t pictureBytes = int64_t(width) * height * 4;
     result.bytesNeeded = pictureBytes + CoefficientBytes(d.cinfo) + (orientation >= 5 ? pictureBytes : 0);
-    if (result.bytesNeeded > limits.memoryAvailable) {
+    if (limits.takeMemory && !limits.takeMemory(result.bytesNeeded)) {
         result.outcome = JpegDecoding::OutOfMemory;
         return result;
     }

@@ -21,7 +21,9 @@
 #include "runtime/BitmapWriter.h"
 #include "runtime/JpegDecoder.h"
 #include "runtime/FileNames.h"
+#include "runtime/PictureMemory.h"
 #include "runtime/Reasons.h"
+#include "runtime/StoppableDevice.h"
 #include "runtime/TestSeams.h"
 
 namespace rt {
@@ -68,33 +70,10 @@ QString NotEnoughMemory(int64_t needed, int64_t available) {
         .arg(InGigabytes(needed), InGigabytes(std::max<int64_t>(available, 0)));
 }
 
-int64_t& AvailableMemoryOverride() {
-    static int64_t bytes = -1;
-    return bytes;
-}
-
-// What a picture may take: the memory the system has available (MemAvailable),
-// less a share kept for the rest of the desktop, an eighth of all memory but
-// between 256 MB and 1 GB. Without /proc, no bound but the picture size cap.
-int64_t MemoryForAPicture() {
-    if (AvailableMemoryOverride() >= 0) return AvailableMemoryOverride();
-    int64_t availableKb = -1, totalKb = -1;
-    if (std::FILE* meminfo = std::fopen("/proc/meminfo", "re")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, meminfo)) {
-            long long kb = 0;
-            if (std::sscanf(line, "MemAvailable: %lld kB", &kb) == 1) availableKb = kb;
-            if (std::sscanf(line, "MemTotal: %lld kB", &kb) == 1) totalKb = kb;
-        }
-        std::fclose(meminfo);
-    }
-    if (availableKb < 0 || totalKb < 0) return INT64_MAX;
-    const int64_t reserve = std::clamp<int64_t>(totalKb * 1024 / 8, int64_t(256) << 20, int64_t(1) << 30);
-    return availableKb * 1024 - reserve;
-}
-
 const QString kNotSupported = QStringLiteral("この形式の画像には対応していません。");
 const QString kDamaged = QStringLiteral("画像のデータが壊れていて読み込めません。");
+// Never shown: whoever stopped a load drops what it gives.
+const QString kStopped = QStringLiteral("読み込みを取りやめました。");
 
 // Many programs write 32-bit bitmaps with a fourth byte that is always zero (V4
 // and V5 headers declare it alpha): such pictures are opaque, as other viewers
@@ -322,7 +301,9 @@ private:
 
 Picture LoadPicture() { return Picture(); }
 
-Picture LoadPicture(const std::string& path) {
+Picture LoadPicture(const std::string& path) { return LoadPicture(path, std::stop_token()); }
+
+Picture LoadPicture(const std::string& path, std::stop_token stop) {
     QFile file;
     if (path.starts_with(":/")) {  // a picture built into the program
         file.setFileName(FromUtf8(path));
@@ -336,13 +317,17 @@ Picture LoadPicture(const std::string& path) {
         }
     }
     const QByteArray head = file.peek(64);
-    const int64_t memory = MemoryForAPicture();
-    // JPEG straight into our pixel format; what libjpeg-turbo cannot read goes to Qt's reader.
-    if (JpegDecoding jpeg = DecodeJpeg(file, {kMaxPicturePixels, memory}); jpeg.outcome != JpegDecoding::NotHandled) {
+    // Held until the decode ends, so that the next decode's check counts it.
+    MemoryReservation memory;
+    const auto takeMemory = [&memory](int64_t bytes) { return memory.Take(bytes); };
+    // Every JPEG straight into our pixel format; other files go to Qt's reader.
+    if (JpegDecoding jpeg = DecodeJpeg(file, {kMaxPicturePixels, takeMemory, stop});
+        jpeg.outcome != JpegDecoding::NotHandled) {
         switch (jpeg.outcome) {
         case JpegDecoding::Decoded: return Picture(jpeg.image);
         case JpegDecoding::TooLarge: Fail(TooLarge(jpeg.size));
-        case JpegDecoding::OutOfMemory: Fail(NotEnoughMemory(jpeg.bytesNeeded, memory));
+        case JpegDecoding::OutOfMemory: Fail(NotEnoughMemory(jpeg.bytesNeeded, memory.Available()));
+        case JpegDecoding::Stopped: Fail(kStopped);
         case JpegDecoding::NotSupported: Fail(kNotSupported);
         case JpegDecoding::TooManyScans:
             Fail(QStringLiteral("プログレッシブ JPEG のスキャンが多すぎるため、読み込めません。"));
@@ -351,10 +336,12 @@ Picture LoadPicture(const std::string& path) {
         }
     }
     if (!file.seek(0)) Fail(QStringLiteral("ファイルを読み取れませんでした。"));
+    if (stop.stop_requested()) Fail(kStopped);
 
     // Our own bound replaces the reader's, which would refuse 50-megapixel photos.
     QImageReader::setAllocationLimit(int(kMaxPicturePixels * 4 / (1024 * 1024)) + 1);
-    QImageReader reader(&file);  // the format comes from the content, never the name
+    StoppableDevice device(file, stop);
+    QImageReader reader(&device);  // the format comes from the content, never the name
     reader.setAutoTransform(true);
     const QByteArray format = reader.format();
     if (format != "bmp" && format != "jpeg" && format != "gif")
@@ -368,7 +355,7 @@ Picture LoadPicture(const std::string& path) {
         const QSize largest = claimed.expandedTo(reader.size());
         const int64_t needed = int64_t(std::max(largest.width(), 0)) * std::max(largest.height(), 0) * 4 *
                                (format == "bmp" ? 2 : 3);
-        if (needed > memory) Fail(NotEnoughMemory(needed, memory));
+        if (!memory.Take(needed)) Fail(NotEnoughMemory(needed, memory.Available()));
     }
 
     QImage image;
@@ -378,10 +365,12 @@ Picture LoadPicture(const std::string& path) {
         image.fill(Qt::black);
     }
     if (!reader.read(&image)) {
+        if (stop.stop_requested()) Fail(kStopped);
         if (reader.error() == QImageReader::UnsupportedFormatError) Fail(kNotSupported);
         if (reader.error() == QImageReader::DeviceError) Fail(QStringLiteral("ファイルを読み取れませんでした。"));
         Fail(kDamaged);
     }
+    if (stop.stop_requested()) Fail(kStopped);
     CheckSize(image.size());
     if (format == "bmp") image = OpaqueWhenAlphaIsUnused(std::move(image));
     return Picture(ToPaintableFormat(image));
@@ -429,8 +418,6 @@ void SavePicture(const Picture& picture, const std::string& path) {
     if (::fdatasync(file.Fd()) != 0) FailSaving(errno);
     if (!file.Replace(exists)) FailSaving(errno);
 }
-
-void SetAvailableMemoryForTests(int64_t bytes) { AvailableMemoryOverride() = bytes; }
 
 void SetNamedTemporaryFilesForTests(bool forced) { NamedTemporaryForced() = forced; }
 

@@ -3,6 +3,7 @@
 // RuntimeError with a reason a person can read; neither shows anything.
 #include <cstdint>
 #include <functional>
+#include <stop_token>
 #include <string>
 
 #include "runtime/Picture.h"
@@ -21,6 +22,9 @@ constexpr int64_t kMaxPicturePixels = 120'000'000;
 // tag come upright. Throws RuntimeError when the file is missing, not a regular
 // file, unreadable, not such a picture, too large or undecodable.
 Picture LoadPicture(const std::string& path);
+// The same, ending within a moment once stop is requested (a decode the user no
+// longer waits for); it then throws, and what it says is not for the user.
+Picture LoadPicture(const std::string& path, std::stop_token stop);
 
 // The empty picture.
 Picture LoadPicture();

@@ -6,17 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
-#include <fstream>
 #include <map>
-#include <memory>
-#include <mutex>
-#include <set>
-#include <sstream>
-#include <thread>
+#include <optional>
 
+#include "runtime/DriveQuestions.h"
 #include "runtime/FileNames.h"
+#include "runtime/MountTable.h"
+#include "runtime/MountedVolumes.h"
 #include "runtime/RuntimeError.h"
 #include "runtime/TestSeams.h"
 
@@ -25,28 +21,34 @@ namespace {
 
 struct Volume {
     std::string mountPath;
-    bool ready;
+    bool ready;  // false only in a test table: listed, but its root is never asked
 };
 
+// Everything the drives remember during a run, on the user-interface thread.
 struct DriveState {
+    // The mount table last read; read is false until it is (and after a restart).
+    std::vector<Volume> table;
+    bool read = false;
+    // Set by the first call that needs a current drive; until then current and folders are empty.
     bool started = false;
-    std::string current;
+    std::string current;                         // a mount path, of the table when it was chosen
     std::map<std::string, std::string> folders;  // drives whose current folder is not their root
 };
-
-std::optional<std::vector<TestVolume>>& TestTable() {
-    static std::optional<std::vector<TestVolume>> table;
-    return table;
-}
-
-std::string& TestWorkingDir() {
-    static std::string folder;
-    return folder;
-}
 
 DriveState& State() {
     static DriveState state;
     return state;
+}
+
+// While table is set, the volumes and the starting folder tests give instead of the real ones.
+struct TestSource {
+    std::optional<std::vector<TestVolume>> table;
+    std::string workingDir;
+};
+
+TestSource& Test() {
+    static TestSource source;
+    return source;
 }
 
 // Absolute, no "." or "..", no trailing separator except for "/"; bytes as they are.
@@ -55,105 +57,21 @@ std::string Clean(const std::string& path) {
     return CleanPath(path);
 }
 
-bool IsUnder(const std::string& path, const std::string& mount) {
-    if (mount == "/") return !path.empty() && path.front() == '/';
-    return path.size() >= mount.size() && path.compare(0, mount.size(), mount) == 0 &&
-           (path.size() == mount.size() || path[mount.size()] == '/');
-}
-
-// File systems a user does not browse: kernel interfaces and memory-backed scratch.
-bool IsPseudo(const std::string& type, const std::string& mount) {
-    static const std::set<std::string> kPseudo = {
-        "autofs",   "binfmt_misc", "bpf",        "cgroup",     "cgroup2", "configfs", "debugfs",
-        "devpts",   "devtmpfs",    "efivarfs",   "fusectl",    "hugetlbfs", "mqueue", "nsfs",
-        "proc",     "pstore",      "ramfs",      "rpc_pipefs", "securityfs", "selinuxfs", "sysfs",
-        "tmpfs",    "tracefs",     "fuse.gvfsd-fuse", "fuse.portal", "fuse.lxcfs",
-    };
-    if (kPseudo.count(type)) return true;
-    // Containers' root file systems, seen from the machine that runs them.
-    static const std::set<std::string> kOverlays = {"overlay", "fuse-overlayfs", "fuse.fuse-overlayfs", "aufs"};
-    if (kOverlays.count(type)) return true;
-    // Snap packages are read-only images mounted one per package.
-    return type == "squashfs" && IsUnder(mount, "/snap");
-}
-
-// Bind mounts into the system's own folders are the files a container is
-// given (/etc/hosts, /etc/resolv.conf, /run/.containerenv, /dev/console).
-bool IsSystemBind(const std::string& root, const std::string& mount) {
-    if (root == "/") return false;
-    static const char* const kSystem[] = {"/etc", "/dev", "/proc", "/sys", "/run", "/usr", "/var", "/lib", "/lib64", "/bin", "/sbin"};
-    if (IsUnder(mount, "/run/media")) return false;
-    for (const char* folder : kSystem)
-        if (IsUnder(mount, folder)) return true;
-    return false;
-}
-
-// The mount table writes space, tab, newline and backslash as octal escapes.
-std::string Unescape(const std::string& field) {
-    std::string out;
-    for (size_t i = 0; i < field.size(); ++i) {
-        const auto octal = [&](size_t k) { return k < field.size() && field[k] >= '0' && field[k] <= '7'; };
-        if (field[i] == '\\' && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
-            out += char((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
-            i += 3;
-        } else {
-            out += field[i];
-        }
-    }
-    return out;
-}
-
-// One mount of a table: later mounts on the same path hide earlier ones.
-void Add(std::map<std::string, bool>& mounts, const std::string& mountField, const std::string& type,
-         const std::string& root) {
-    const std::string mount = Unescape(mountField);
-    if (mount.empty() || mount.front() != '/') return;
-    const std::string clean = Clean(mount);
-    // The root is always a drive, whatever the container mounts there.
-    mounts[clean] = clean == "/" || (!IsPseudo(type, clean) && !IsSystemBind(Unescape(root), clean));
-}
-
-std::vector<std::string> Kept(const std::map<std::string, bool>& mounts) {
-    std::vector<std::string> kept;
-    for (const auto& [mount, keep] : mounts)
-        if (keep) kept.push_back(mount);
-    return kept;
-}
-
-std::string ReadText(const char* path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-std::vector<Volume>& RealTable() {
-    static std::vector<Volume> table;
-    return table;
-}
-bool& RealTableRead() {
-    static bool read = false;
-    return read;
-}
-
-void ReadRealTable() {
-    std::vector<std::string> mounts;
-    const std::string info = ReadText("/proc/self/mountinfo");
-    mounts = info.empty() ? MountPathsFromTable(ReadText("/proc/self/mounts")) : MountPathsFromMountInfo(info);
-    std::vector<Volume>& table = RealTable();
-    table.clear();
-    for (const std::string& mount : mounts) table.push_back({mount, true});
-    if (table.empty()) table.push_back({"/", true});
-    RealTableRead() = true;
+void ReadTable() {
+    DriveState& state = State();
+    state.table.clear();
+    for (const std::string& mount : ReadMountedVolumes()) state.table.push_back({mount, true});
+    state.read = true;
 }
 
 std::vector<Volume> Volumes() {
+    DriveState& state = State();
     std::vector<Volume> volumes;
-    if (TestTable()) {
-        for (const TestVolume& v : *TestTable()) volumes.push_back({Clean(v.mountPath), v.ready});
+    if (Test().table) {
+        for (const TestVolume& v : *Test().table) volumes.push_back({Clean(v.mountPath), v.ready});
     } else {
-        if (!RealTableRead()) ReadRealTable();
-        volumes = RealTable();
+        if (!state.read) ReadTable();
+        volumes = state.table;
     }
     std::sort(volumes.begin(), volumes.end(), [](const Volume& a, const Volume& b) { return a.mountPath < b.mountPath; });
     return volumes;
@@ -162,7 +80,7 @@ std::vector<Volume> Volumes() {
 std::string DriveOf(const std::string& path, const std::vector<Volume>& volumes) {
     std::string best;
     for (const Volume& v : volumes)
-        if (IsUnder(path, v.mountPath) && (best.empty() || v.mountPath.size() > best.size())) best = v.mountPath;
+        if (IsUnderMount(path, v.mountPath) && (best.empty() || v.mountPath.size() > best.size())) best = v.mountPath;
     return best;
 }
 
@@ -172,25 +90,7 @@ const Volume* Find(const std::vector<Volume>& volumes, const std::string& mount)
     return nullptr;
 }
 
-// ---- Asking a drive, with a deadline ----
-
-struct Question {
-    std::mutex mutex;
-    std::condition_variable answered;
-    bool done = false;
-    bool answer = false;
-};
-
-struct Questions {
-    std::mutex mutex;
-    std::map<std::string, std::shared_ptr<Question>> unanswered;  // by drive
-};
-
-// Never destroyed: a thread stuck in a dead mount may outlive main().
-Questions& Pending() {
-    static Questions* questions = new Questions;
-    return *questions;
-}
+// ---- What the drives are asked, each on a thread with a deadline
 
 // The root can be listed: stat alone answers from a cache on some network file
 // systems while listing hangs.
@@ -222,7 +122,7 @@ DriveState& StartedState() {
     if (state.started) return state;
     state.started = true;
     const std::vector<Volume> volumes = Volumes();
-    const std::string working = Clean(TestTable() ? TestWorkingDir() : WorkingFolder());
+    const std::string working = Clean(Test().table ? Test().workingDir : WorkingFolder());
     state.current = DriveOf(working, volumes);
     if (state.current.empty()) {
         state.current = volumes.empty() ? std::string("/") : volumes.front().mountPath;
@@ -232,50 +132,10 @@ DriveState& StartedState() {
     return state;
 }
 
-void Restart() {
-    State() = DriveState();
-    RealTableRead() = false;
-}
-
 }  // namespace
 
-std::optional<bool> AskDrive(const std::string& drive, bool (*question)(const std::string&), const std::string& path) {
-    Questions& pending = Pending();
-    {
-        const std::lock_guard lock(pending.mutex);
-        const auto it = pending.unanswered.find(drive);
-        if (it != pending.unanswered.end()) {
-            const std::lock_guard answerLock(it->second->mutex);
-            if (!it->second->done) return std::nullopt;
-            pending.unanswered.erase(it);
-        }
-    }
-    auto asked = std::make_shared<Question>();
-    try {
-        // The thread holds only what it shares with us, so it may finish after anything else has gone.
-        std::thread([asked, question, path] {
-            const bool answer = question(path);
-            {
-                const std::lock_guard lock(asked->mutex);
-                asked->answer = answer;
-                asked->done = true;
-            }
-            asked->answered.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        return std::nullopt;
-    }
-    std::unique_lock lock(asked->mutex);
-    if (asked->answered.wait_for(lock, std::chrono::milliseconds(kDriveAnswerMs), [&] { return asked->done; }))
-        return asked->answer;
-    lock.unlock();
-    const std::lock_guard pendingLock(pending.mutex);
-    pending.unanswered[drive] = asked;
-    return std::nullopt;
-}
-
 void RefreshDrives() {
-    if (!TestTable()) ReadRealTable();
+    if (!Test().table) ReadTable();
     // A current drive that has died or gone since it was chosen would freeze or
     // empty the lists that open on it: the root, or the first drive that answers, takes over.
     DriveState& state = StartedState();
@@ -344,45 +204,14 @@ std::string rtcCurrentDir() {
     return folder;
 }
 
-std::vector<std::string> MountPathsFromTable(const std::string& table) {
-    std::map<std::string, bool> mounts;
-    std::istringstream lines(table);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        std::string device, mount, type;
-        if (!(fields >> device >> mount >> type)) continue;
-        Add(mounts, mount, type, "/");
-    }
-    return Kept(mounts);
-}
-
-std::vector<std::string> MountPathsFromMountInfo(const std::string& table) {
-    std::map<std::string, bool> mounts;
-    std::istringstream lines(table);
-    std::string line;
-    while (std::getline(lines, line)) {
-        // id parent major:minor root mount options [optional fields...] - type source super-options
-        std::istringstream fields(line);
-        std::string id, parent, device, root, mount, options, field, type;
-        if (!(fields >> id >> parent >> device >> root >> mount >> options)) continue;
-        while (fields >> field && field != "-") {}
-        if (field != "-" || !(fields >> type)) continue;
-        Add(mounts, mount, type, root);
-    }
-    return Kept(mounts);
-}
-
 void SetVolumesForTests(const std::vector<TestVolume>& volumes, const std::string& workingDir) {
-    TestTable() = volumes;
-    TestWorkingDir() = workingDir;
-    Restart();
+    Test() = {volumes, workingDir};
+    State() = DriveState();
 }
 
 void UseRealVolumesForTests() {
-    TestTable().reset();
-    TestWorkingDir().clear();
-    Restart();
+    Test() = TestSource();
+    State() = DriveState();
 }
 
 }  // namespace rt

@@ -11,7 +11,6 @@
 // thread of its own with a deadline of about two seconds; a drive that has not
 // answered by then is not ready (the thread is left to finish when it can, and
 // nothing waits for it, not even the program's exit).
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,9 +18,6 @@ namespace rt {
 
 // rtcDir attribute: folders count as entries too.
 constexpr int vbDirectory = 16;
-
-// How long a drive is given to answer, in milliseconds.
-constexpr int kDriveAnswerMs = 2000;
 
 // Reads the mount table anew (once per opening of the dialog: the drive list
 // does it); the other calls use the table last read. A current drive that is
@@ -51,20 +47,5 @@ void rtcChangeDrive(const std::string& drive);
 // nearest folder above it that still exists. When the drive does not answer,
 // its root.
 std::string rtcCurrentDir();
-
-// Runs question on a thread of its own against drive; its answer, or nothing
-// when it has not answered within kDriveAnswerMs (or an earlier question to
-// the same drive is still unanswered, which counts as no answer at once).
-std::optional<bool> AskDrive(const std::string& drive, bool (*question)(const std::string& path),
-                             const std::string& path);
-
-// The mount paths of the real file systems in a mount table (the text of
-// /proc/self/mounts), sorted, each once; pseudo file systems and container
-// overlays other than the root are left out. Escapes (\040) become bytes.
-std::vector<std::string> MountPathsFromTable(const std::string& table);
-// The same from /proc/self/mountinfo, which also tells bind mounts: those bound
-// into system folders (/etc/hosts, /run/secrets: single files, mostly) are
-// left out too.
-std::vector<std::string> MountPathsFromMountInfo(const std::string& table);
 
 }  // namespace rt

@@ -110,9 +110,8 @@ void frmSelImage::File1_Click() {
 
 void frmSelImage::chkPreview_Click() {
     vizOdeRodid_.bPrev = chkPreview().Value() != 0;
+    // Unchecking stops nothing: a file selected while the box was checked still reaches the slot.
     if (File1().ListIndex() >= 0 && chkPreview().Value() == 1) PreviewSelectedFile();
-    // A preview still decoding when the box is unchecked is not shown.
-    if (chkPreview().Value() == 0) Loader.Cancel();
 }
 
 void frmSelImage::cmdOK_Click() {

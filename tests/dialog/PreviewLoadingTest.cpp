@@ -312,6 +312,27 @@ TEST_F(PreviewLoadingTest, OKPressedAgainWhileItWaitsClosesTheDialogOnce) {
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
+TEST_F(PreviewLoadingTest, UntickingWhileAPreviewLoadsStillBringsItToTheSlot) {
+    InDialog(2, [&](frmSelImage& d) {
+        gate.Close();
+        ClickEntry(rt::WidgetOf(d.File1()), 9);
+        gate.AwaitDecodes(1);
+        QTest::mouseClick(rt::WidgetOf(&d.chkPreview()), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(7, rt::WidgetOf(d.chkPreview()).height() / 2));
+        ASSERT_EQ(d.chkPreview().Value(), 0);
+        EXPECT_FALSE(window->bPrev);
+        gate.Open();
+        AwaitPreviews();
+        AfterAllDecodes();
+        // The file selected was loaded into the slot; unticking loads nothing and restores nothing.
+        EXPECT_EQ(ShownWidth(), 19);
+        EXPECT_EQ(window->picZoom(2).Width(), 210);  // 19 px by 0.75 is 14.25 px: 14 px
+        EXPECT_TRUE(Open(d));
+    });
+    EXPECT_EQ(gate.Decoded(), Strings{photos + "/" + Name(9)});
+    EXPECT_TRUE(messages.empty());
+}
+
 enum class Away { Cancel, CancelDuringOK, CloseBox, CloseBoxDuringOK };
 
 struct AwayCase {

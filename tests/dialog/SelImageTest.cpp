@@ -268,8 +268,9 @@ TEST_F(DialogTest, RememberedPreviewChecksTheBoxAndLoadsNothing) {
 
 struct CheckCase {
     const char* name;
-    bool selectFirst;
-    bool loads;
+    const char* selected;  // nullptr: no file selected
+    int row;               // where the list shows it
+    int width, height;     // its picture
 };
 
 void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
@@ -280,16 +281,19 @@ TEST_P(CheckingTheBoxTest, PreviewsTheSelectionAtOnceOrOnlyRecordsTheChoice) {
     const CheckCase c = GetParam();
     const rt::Picture before = window->picSrc(1).Picture();
     InDialog(1, [&](frmSelImage& d) {
-        if (c.selectFirst) ClickEntry(rt::WidgetOf(d.File1()), Row(d.File1(), "b.jpg"));
+        if (c.selected) {
+            ASSERT_EQ(Row(d.File1(), c.selected), c.row);
+            ClickEntry(rt::WidgetOf(d.File1()), c.row);
+        }
         EXPECT_TRUE(window->picSrc(1).Picture().SameObject(before));
         QTest::mouseClick(rt::WidgetOf(&d.chkPreview()), Qt::LeftButton, Qt::NoModifier,
                           QPoint(7, rt::WidgetOf(d.chkPreview()).height() / 2));
         AwaitPreviews();
         EXPECT_EQ(d.chkPreview().Value(), 1);
         EXPECT_TRUE(window->bPrev);
-        if (c.loads) {
-            EXPECT_EQ(window->picSrc(1).Picture().Pixels(), BitmapPixels(60, 30));
-            EXPECT_EQ(window->picZoom(1).Width(), 675);
+        if (c.selected) {
+            EXPECT_EQ(window->picSrc(1).Picture().Pixels(), BitmapPixels(c.width, c.height));
+            EXPECT_EQ(window->picZoom(1).Width(), float(c.width * 15 * 3 / 4));
         } else {
             EXPECT_TRUE(window->picSrc(1).Picture().SameObject(before));
         }
@@ -305,8 +309,9 @@ TEST_P(CheckingTheBoxTest, PreviewsTheSelectionAtOnceOrOnlyRecordsTheChoice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Selection, CheckingTheBoxTest,
-                         testing::Values(CheckCase{"WithASelection", true, true},
-                                         CheckCase{"WithoutASelection", false, false}),
+                         testing::Values(CheckCase{"WithASelection", "b.jpg", 1, 60, 30},
+                                         CheckCase{"WithTheFirstRowSelected", "a.bmp", 0, 40, 20},
+                                         CheckCase{"WithoutASelection", nullptr, -1, 0, 0}),
                          [](const testing::TestParamInfo<CheckCase>& info) { return info.param.name; });
 
 enum class OpenBy { DoubleClick, Enter };

@@ -57,6 +57,7 @@ private:
     // The collage canvas.
     void cmdTiling_Click();
     void TilePic();
+    void ClearCanvasForARun();
     void TilePasses();
     void Picture3_Click();
     void cmdSave_Click();

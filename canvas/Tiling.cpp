@@ -16,8 +16,11 @@ void vizOdeRodid::cmdTiling_Click() {
     for (int i = 0; i <= 4; ++i) picCol(i).SetVisible(false);
     // A click during a run's last round comes from inside that run's pump: starting a
     // second run there would nest one loop in another for every click, without limit.
-    // The running loop starts afresh instead.
+    // The running loop starts afresh instead; the new run's first steps are taken
+    // here, before any more input is handled, so a click queued behind this one
+    // finds the buttons disabled.
     if (bRunning) {
+        ClearCanvasForARun();
         bRestart = true;
         return;
     }
@@ -26,20 +29,26 @@ void vizOdeRodid::cmdTiling_Click() {
 
 void vizOdeRodid::TilePic() {
     bRunning = true;
+    ClearCanvasForARun();
     do {
         bRestart = false;
-        bStop = false;
-        for (int k = 0; k <= 4; ++k) {
-            picZoom(k).SetVisible(false);
-            picCol(k).SetVisible(false);
-        }
-        SetButtonsEnabled(false);
-        Picture3().SetPicture(rt::LoadPicture());
-        Picture3().SetVisible(true);
         rt::rtcRandomize();
         TilePasses();
     } while (bRestart);
     bRunning = false;
+}
+
+// A run's first steps: no stop request, the slots hidden, the buttons disabled,
+// the canvas blank and shown.
+void vizOdeRodid::ClearCanvasForARun() {
+    bStop = false;
+    for (int k = 0; k <= 4; ++k) {
+        picZoom(k).SetVisible(false);
+        picCol(k).SetVisible(false);
+    }
+    SetButtonsEnabled(false);
+    Picture3().SetPicture(rt::LoadPicture());
+    Picture3().SetVisible(true);
 }
 
 // The passes of one run; they end early on a stop request or when the run is to start afresh.

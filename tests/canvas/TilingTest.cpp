@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QMetaObject>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QTest>
 #include <QRegion>
@@ -361,6 +363,49 @@ TEST_F(CanvasTest, TilingDuringTheLastRoundStartsAfreshOnABlankCanvasAndTheOldRu
     EXPECT_EQ(tiledPictures, 13);
     EXPECT_EQ(paints.size(), 14u);
     EXPECT_EQ(FinishingPaints(), std::vector<size_t>({13}));
+    EXPECT_TRUE(ButtonsEnabled(true));
+    EXPECT_TRUE(InCanvasView());
+}
+
+// A click queued as a person makes it: handled by the next pump, after whatever was queued before it.
+void QueueClick(QWidget* widget) {
+    const QPointF at = QRectF(widget->rect()).center();
+    const QPointF global = widget->mapToGlobal(at);
+    QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
+                                                        Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
+                                                        Qt::NoButton, Qt::NoModifier));
+}
+
+TEST_F(CanvasTest, TilingInTheLastRoundHidesDisablesAndBlanksBeforeTheNextInputSoAQueuedSaveDoesNothing) {
+    bool seenAfterTiling = false, disabled = false, canvasView = false, blank = false;
+    After(7, [&] { ClickCanvas(); });
+    After(8, [&] {
+        // Tiling, then Save, then a look, all handled by the next pump in this order.
+        QueueClick(rt::WidgetOf(&w().cmdTiling()));
+        QueueClick(rt::WidgetOf(&w().cmdSave()));
+        QMetaObject::invokeMethod(
+            rt::WidgetOf(&w()),
+            [&] {
+                seenAfterTiling = true;
+                disabled = ButtonsEnabled(false);
+                canvasView = InCanvasView();
+                blank = AllOf(canvasImage(), kTeal);
+            },
+            Qt::QueuedConnection);
+    });
+    After(12, [&] { ClickCanvas(); });  // in the new run's first pass
+    ClickTiling();
+
+    ASSERT_TRUE(seenAfterTiling);
+    EXPECT_TRUE(disabled);
+    EXPECT_TRUE(canvasView);
+    EXPECT_TRUE(blank);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(QFile::exists(SavedFile()));
+    // 9 of the first run, the new run's pass, its centred picture.
+    EXPECT_EQ(tiledPictures, 14);
+    EXPECT_EQ(FinishingPaints(), std::vector<size_t>({14}));
     EXPECT_TRUE(ButtonsEnabled(true));
     EXPECT_TRUE(InCanvasView());
 }

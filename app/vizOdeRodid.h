@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "runtime/CommandButton.h"
 #include "runtime/Form.h"
@@ -24,6 +25,9 @@ public:
     // Gives slot Index the picture and renders it at 0.75, as the dialog does for
     // a preview, for OK and for cancel.
     void ShowInSlot(int16_t Index, const rt::Picture& picture);
+    // Loads the files named on the command line into slots 0 to 4, in order;
+    // more than five: the rest are left out, said on standard error.
+    void OpenFiles(const std::vector<std::string>& Files);
 
     rt::PictureBox& picSrc(int i) { return *picSrc_.at(i); }
     rt::PictureBox& picZoom(int i) { return *picZoom_.at(i); }
@@ -46,6 +50,15 @@ private:
     void picZoom_MouseDown(int16_t Index, int16_t Button, int16_t Shift, float X, float Y);
     void picCol_MouseDown(int16_t Index, int16_t Button, int16_t Shift, float X, float Y);
     void BringSlotToFrontAndOpenDialogOnRightClick(int16_t Index, int16_t Button);
+    // Picture files dropped on a slot from a file manager: taken only in the slot
+    // view, with no dialog open and no tiling run going; loaded from that slot on.
+    bool picZoom_OLEDragOver(int16_t Index);
+    bool picCol_OLEDragOver(int16_t Index);
+    void picZoom_OLEDragDrop(int16_t Index, const std::vector<std::string>& Files);
+    void picCol_OLEDragDrop(int16_t Index, const std::vector<std::string>& Files);
+    bool TakesDrops();
+    void LoadFilesIntoSlots(int16_t Index, const std::vector<std::string>& Files);
+    void LoadFileIntoSlot(int16_t Index, const std::string& path);
     // The slot view back: the canvas hidden, every preview and blue copy shown.
     void ShowSlotView();
     // File, Tiling, Save and Quit all taking clicks, or none of them.
@@ -68,6 +81,8 @@ private:
     // A run is in progress; a Tiling click during it asks it to start afresh.
     bool bRunning = false;
     bool bRestart = false;
+    // Files given from outside are loading into the slots.
+    bool bLoadingFiles = false;
 
     std::array<rt::PictureBox*, 5> picSrc_{};
     std::array<rt::PictureBox*, 5> picZoom_{};

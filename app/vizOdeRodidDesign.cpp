@@ -101,6 +101,13 @@ void vizOdeRodid::CreateControls() {
     for (int16_t i = 0; i < 5; ++i) {
         picZoom(i).onMouseDown = [this, i](int16_t b, int16_t s, float x, float y) { picZoom_MouseDown(i, b, s, x, y); };
         picCol(i).onMouseDown = [this, i](int16_t b, int16_t s, float x, float y) { picCol_MouseDown(i, b, s, x, y); };
+        // Both boxes of a slot take picture files dropped from a file manager.
+        picZoom(i).SetOLEDropMode(1);
+        picCol(i).SetOLEDropMode(1);
+        picZoom(i).onOLEDragOver = [this, i] { return picZoom_OLEDragOver(i); };
+        picCol(i).onOLEDragOver = [this, i] { return picCol_OLEDragOver(i); };
+        picZoom(i).onOLEDragDrop = [this, i](const std::vector<std::string>& files) { picZoom_OLEDragDrop(i, files); };
+        picCol(i).onOLEDragDrop = [this, i](const std::vector<std::string>& files) { picCol_OLEDragDrop(i, files); };
     }
     Picture3().onClick = [this] { Picture3_Click(); };
     cmdFile().onClick = [this] { cmdFile_Click(); };

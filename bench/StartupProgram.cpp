@@ -5,7 +5,7 @@
 #include "runtime/Application.h"
 
 int main(int argc, char** argv) {
-    return rt::RunProgram(argc, argv, TessalyDudez(), [] {
+    return rt::RunProgram(argc, argv, TessalyDudez(), [](const std::vector<std::string>&) {
         QCoreApplication::instance()->installEventFilter(new bench::FirstPaint);
         auto* window = new vizOdeRodid;
         window->Load();

@@ -1,5 +1,6 @@
 #include "dialog/frmSelImage.h"
 
+#include "app/LoadFailureText.h"
 #include "app/vizOdeRodid.h"
 #include "runtime/App.h"
 #include "runtime/Drives.h"
@@ -164,11 +165,7 @@ bool frmSelImage::LoadSelectedFile() {
 bool frmSelImage::PutInSlotOrSayWhyNot(const rt::LoadedPicture& loaded) {
     // The slot keeps its picture when the file cannot be read.
     if (!loaded.Loaded()) {
-        // The name as the list shows it, whatever bytes it holds.
-        std::string text = "[";
-        text += rt::DisplayName(loaded.path);
-        text += "]を画像として読み込めませんでした。\n" + loaded.failure;
-        rt::rtcMsgBox(text, rt::vbCritical, rt::App::Title());
+        rt::rtcMsgBox(LoadFailureText(loaded.path, loaded.failure), rt::vbCritical, rt::App::Title());
         return false;
     }
     vizOdeRodid_.ShowInSlot(PicIndex, loaded.picture);

@@ -67,20 +67,34 @@ void ReleaseHeld() {
 // The usage --help prints, in Japanese and English.
 static std::string Usage() {
     const std::string exe = App::ExeName();
-    return "使い方: " + exe + " [--help | --version]\n" +
-           "Usage: " + exe + " [--help | --version]\n" +
+    return "使い方: " + exe + " [--help | --version] [ファイル...]\n" +
+           "Usage: " + exe + " [--help | --version] [FILE...]\n" +
            "\n" +
            App::Title() + " を起動します。保存先はプログラムのフォルダー、書き込めなければピクチャフォルダーです。\n" +
            "Starts " + App::Title() + ". It saves beside the program, or in your Pictures folder where the program's folder is not writable.\n" +
+           "指定したファイル (最大 5 つ) は、起動後に枠 1 から順に読み込みます。\n" +
+           "Files named (five at most) are loaded into slots 1 to 5 in order once the program has started.\n" +
            "\n" +
            "  --help     この説明を表示して終了します / show this help and exit\n" +
            "  --version  名前と版数を表示して終了します / show the name and version and exit\n";
 }
 
-int RunProgram(int argc, char** argv, const App::Program& program, const std::function<void()>& start) {
+int RunProgram(int argc, char** argv, const App::Program& program,
+               const std::function<void(const std::vector<std::string>& files)>& start) {
     App::Introduce(program);
+    std::vector<std::string> files;
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
+        // A file manager's "Open with" passes absolute paths; "--" lets a name start with "-".
+        if (optionsEnded || option.empty() || option[0] != '-') {
+            files.emplace_back(option);
+            continue;
+        }
+        if (option == "--") {
+            optionsEnded = true;
+            continue;
+        }
         if (option == "--help") {
             std::fputs(Usage().c_str(), stdout);
             return 0;
@@ -89,7 +103,7 @@ int RunProgram(int argc, char** argv, const App::Program& program, const std::fu
             std::fputs((App::Title() + " " + App::Version() + "\n").c_str(), stdout);
             return 0;
         }
-        // The program takes no other arguments, and Qt's own options are not offered.
+        // The program takes no other options, and Qt's own are not offered.
         const std::string message = App::ExeName() + ": 不明なオプション / unknown option: " + argv[i] + "\n\n" + Usage();
         std::fputs(message.c_str(), stderr);
         return 2;
@@ -110,7 +124,7 @@ int RunProgram(int argc, char** argv, const App::Program& program, const std::fu
     QApplication::setWindowIcon(icon);
     // The program ends when its main window is unloaded, not when a window closes.
     QApplication::setQuitOnLastWindowClosed(false);
-    start();
+    start(files);
     return QApplication::exec();
 }
 

@@ -1,11 +1,15 @@
 #include "runtime/PictureBox.h"
 
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <cmath>
 
 #include "runtime/Twips.h"
+#include "runtime/UriList.h"
 
 namespace rt {
 namespace {
@@ -159,6 +163,44 @@ void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
     const bool click = pressed_ && QRectF(PixelRect()).contains(PixelAt(event->position()));
     pressed_ = false;
     if (click && onClick) onClick();
+}
+
+void PictureBox::SetOLEDropMode(int mode) { setAcceptDrops(mode == 1); }
+
+bool PictureBox::TakesDrag(QDropEvent* event) {
+    if (!acceptDrops()) return false;
+    // A move would let the file manager delete the file it dropped.
+    if (!(event->possibleActions() & Qt::CopyAction)) return false;
+    if (!event->mimeData()->hasFormat("text/uri-list")) return false;
+    // A window blocked by a modal one takes no input, dropped files neither.
+    if (QApplication::activeModalWidget() && QApplication::activeModalWidget() != window()) return false;
+    return onOLEDragOver && onOLEDragOver();
+}
+
+void PictureBox::dragEnterEvent(QDragEnterEvent* event) {
+    if (!TakesDrag(event)) return event->ignore();
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void PictureBox::dragMoveEvent(QDragMoveEvent* event) {
+    if (!TakesDrag(event)) return event->ignore();
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void PictureBox::dropEvent(QDropEvent* event) {
+    std::vector<std::string> files;
+    if (TakesDrag(event)) files = LocalFilesOfUriList(event->mimeData()->data("text/uri-list").toStdString());
+    if (files.empty()) return event->ignore();
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    // The source hears at once that the drop was taken; loading may take a while.
+    QMetaObject::invokeMethod(
+        this, [this, files] {
+            if (onOLEDragDrop) onOLEDragDrop(files);
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace rt

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "runtime/ControlGeometry.h"
 #include "runtime/PersistentImage.h"
@@ -53,6 +54,15 @@ public:
     // A button pressed and released over the box.
     std::function<void()> onClick;
 
+    // With OLEDropMode 1 the box takes local files dragged onto it from another
+    // program (a file manager's text/uri-list), as a copy, never a move. The
+    // drag is taken only while onOLEDragOver says yes and no modal window
+    // blocks the box's own. The drop is answered at once; onOLEDragDrop runs
+    // afterwards from the event loop with the files' names as bytes, in order.
+    void SetOLEDropMode(int mode);
+    std::function<bool()> onOLEDragOver;
+    std::function<void(const std::vector<std::string>& files)> onOLEDragDrop;
+
     // The persistent image's pixels, for tests and the screen copy.
     const QImage& PersistentImage() const { return image_.Pixels(); }
 
@@ -62,6 +72,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void ResizePixels(int width, int height);
@@ -74,6 +87,8 @@ private:
     QPointF PixelAt(const QPointF& logical) const;
     void Redraw();
     QRgb Background() const;
+    // Whether a drag or drop offering these data is taken now, as a copy.
+    bool TakesDrag(QDropEvent* event);
 
     rt::Picture picture_;
 

@@ -113,31 +113,6 @@ class Installed(Road):
         if len(rows) < 2 or rows[0].strip() or not rows[1].startswith(" " + "\u2588" * 20 + " "):
             raise StepFailed(f"{what} carries another icon than the program's: {rows[:3]}")
 
-    def message_text(self, box):
-        """The message's text, as a person selecting it (triple click) gets it."""
-        def text_pixel():
-            shot = self.desk.shot()
-            for y in range(box.y + 4, box.y + box.height - 45):
-                for x in range(box.x + 50, box.x + box.width - 4):
-                    if sum(shot.at(x, y)) < 150:
-                        return x, y
-            raise StepFailed("no text drawn in the message window")
-
-        x, y = wait_until("the message's text to be drawn", text_pixel)
-
-        def selected():
-            self.desk.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "--repeat", "3",
-                           "--delay", "80", "1"])
-            r = subprocess.run(["xclip", "-o", "-selection", "primary", "-t", "UTF8_STRING"], env=self.desk.env,
-                               capture_output=True, timeout=10)
-            return r.returncode == 0 and r.stdout and r.stdout.decode("utf-8", errors="replace")
-
-        if not shutil.which("xclip"):
-            raise StepFailed("xclip is not installed (scripts/setup installs it)")
-        text = wait_until("the message's text to be selected", selected, timeout=15, interval=0.5)
-        self.desk.park_pointer()
-        return text.strip()
-
     def part_installed(self):
         prog = InstalledProgram(self.desk, self.exe, self.home, self.runtime, self.ids)
         self.start_up(prog)
@@ -150,7 +125,7 @@ class Installed(Road):
             self.check_identity(box, "the message window")
             saved = os.path.join(self.pictures, "Tessaly.bmp")
             want = f"[{saved}]という名前で作成しました。"
-            text = self.message_text(box)
+            text = self.desk.message_text(box)
             if text != want:
                 raise StepFailed(f"the message says {text!r}, not {want!r}")
             self.desk.key(box, "Return")

@@ -349,6 +349,31 @@ class Desktop:
         x, y, w = best
         return x + w // 2, y + w // 2
 
+    def message_text(self, box):
+        """The message's text, as a person selecting it (triple click) gets it."""
+        def text_pixel():
+            shot = self.shot()
+            for y in range(box.y + 4, box.y + box.height - 45):
+                for x in range(box.x + 50, box.x + box.width - 4):
+                    if sum(shot.at(x, y)) < 150:
+                        return x, y
+            raise StepFailed("no text drawn in the message window")
+
+        x, y = wait_until("the message's text to be drawn", text_pixel)
+
+        def selected():
+            self.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "--repeat", "3",
+                      "--delay", "80", "1"])
+            r = subprocess.run(["xclip", "-o", "-selection", "primary", "-t", "UTF8_STRING"], env=self.env,
+                               capture_output=True, timeout=10)
+            return r.returncode == 0 and r.stdout and r.stdout.decode("utf-8", errors="replace")
+
+        if not shutil.which("xclip"):
+            raise StepFailed("xclip is not installed (scripts/setup installs it)")
+        text = wait_until("the message's text to be selected", selected, timeout=15, interval=0.5)
+        self.park_pointer()
+        return text.strip()
+
     # --- acting ---
 
     def click(self, x, y, button=1):

@@ -12,11 +12,17 @@ import subprocess
 import sys
 import tempfile
 
-USAGE_LINES = ["使い方: tessaly-dudez [--help | --version]", "Usage: tessaly-dudez [--help | --version]",
+USAGE_LINES = ["使い方: tessaly-dudez [--help | --version] [ファイル...]", "Usage: tessaly-dudez [--help | --version] [FILE...]",
                "  --help     この説明を表示して終了します / show this help and exit",
                "  --version  名前と版数を表示して終了します / show the name and version and exit"]
 NO_DISPLAY = ("tessaly-dudez: グラフィカルなデスクトップ (X11 または Wayland) が必要ですが、見つかりません / "
               "needs a graphical desktop (X11 or Wayland), and none was found\n")
+
+
+# A 1 x 1 white 24-bit bitmap.
+BMP_1x1 = (b"BM" + (58).to_bytes(4, "little") + bytes(4) + (54).to_bytes(4, "little") + (40).to_bytes(4, "little") +
+           (1).to_bytes(4, "little") * 2 + (1).to_bytes(2, "little") + (24).to_bytes(2, "little") + bytes(4) +
+           (4).to_bytes(4, "little") + bytes(16) + b"\xff\xff\xff\x00")
 
 
 def free_display():
@@ -95,7 +101,9 @@ def case_version(exe, version):
 
 def case_unknown(exe, version):
     # Qt's own options are not the program's either.
-    for args in (["--frobnicate"], ["-x"], ["picture.bmp"], ["-platform", "offscreen"], ["--help", "--nonsense"][::-1]):
+    # An unknown option stops the start wherever it stands, among files too.
+    for args in (["--frobnicate"], ["-x"], ["-platform", "offscreen"], ["--help", "--nonsense"][::-1],
+                 ["-x", "picture.bmp"]):
         r = run(exe, args, bare_env(QT_QPA_PLATFORM="offscreen"))
         expect(r.returncode == 2, f"{args} exits 2", r)
         expect(r.stdout == b"", f"{args} writes nothing to standard output", r)
@@ -103,6 +111,36 @@ def case_unknown(exe, version):
         expect(err.splitlines()[0] == f"tessaly-dudez: 不明なオプション / unknown option: {args[0]}",
                f"{args} names the option", r)
         check_usage(err, r)
+    r = run(exe, ["picture.bmp", "--bogus"], bare_env(QT_QPA_PLATFORM="offscreen"))
+    expect(r.returncode == 2 and r.stderr.decode().splitlines()[0] ==
+           "tessaly-dudez: 不明なオプション / unknown option: --bogus", "an option after a file is still checked", r)
+
+
+def case_files(exe, version):
+    """Files on the command line start the program; past the fifth they are left
+    out, named on standard error. After "--" a name may start with "-"."""
+    env = bare_env(QT_QPA_PLATFORM="offscreen")
+    with tempfile.TemporaryDirectory() as cwd:
+        names = ["--", "1.bmp", "2.bmp", "3.bmp", "4.bmp", "5.bmp", "-6.bmp", b"\xff7.bmp", "--8.bmp"]
+        for name in names[1:]:
+            with open(os.path.join(os.fsencode(cwd), os.fsencode(name)), "wb") as f:
+                f.write(BMP_1x1)
+        proc = subprocess.Popen([exe] + names, env=env, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        want = "tessaly-dudez: 枠は 5 つなので、次のファイルは開きません / only five slots, left out: ".encode() + \
+            b"-6.bmp \xff7.bmp --8.bmp"
+        try:
+            lines = []
+            # The line comes before any picture loads; the program then runs on.
+            for line in proc.stderr:
+                lines.append(line.rstrip(b"\n"))
+                if lines[-1] == want:
+                    break
+            expect(lines and lines[-1] == want, f"the files left out named on standard error; got {lines!r}")
+            expect(proc.poll() is None, f"the program ended with status {proc.returncode} after naming them")
+        finally:
+            proc.kill()
+            out, _ = proc.communicate()
+        expect(out == b"", f"nothing on standard output: {out!r}")
 
 
 def check_no_display(r, what):
@@ -139,7 +177,7 @@ def case_offscreen(exe, version):
             proc.communicate()
 
 
-CASES = {"help": case_help, "version": case_version, "unknown": case_unknown,
+CASES = {"help": case_help, "version": case_version, "unknown": case_unknown, "files": case_files,
          "no-display": case_no_display, "gone-display": case_gone_display, "offscreen": case_offscreen}
 
 

@@ -99,8 +99,12 @@ def check_desktop(share, app_id):
     for key in ("Name", "Name[ja]", "Comment", "Comment[ja]"):
         if not e.get(key):
             fail(f"{path} has no {key}")
-    if e.get("Exec") != "tessaly-dudez":
-        fail(f"Exec is {e.get('Exec')!r}: the program takes no arguments")
+    # "Open with" offers the program for its three kinds of picture and hands it the files.
+    if e.get("Exec") != "tessaly-dudez %F":
+        fail(f"Exec is {e.get('Exec')!r}: the program takes the files as %F")
+    mime = e.get("MimeType", "")
+    if not mime.endswith(";") or sorted(mime.split(";")[:-1]) != ["image/bmp", "image/gif", "image/jpeg"]:
+        fail(f"MimeType is {mime!r}, not the bitmap, JPEG and GIF types")
     if e.get("Icon") != app_id or e.get("StartupWMClass") != app_id or e.get("Type") != "Application":
         fail(f"Icon, StartupWMClass or Type wrong: {e}")
     if "Graphics" not in e.get("Categories", "").split(";"):

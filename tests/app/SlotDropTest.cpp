@@ -1,0 +1,165 @@
+// Picture files dropped on a slot's preview or blue copy, and files named on
+// the command line: each file into its slot as OK in the dialog puts it there,
+// the dialog's message for a file that does not load.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <map>
+
+#include "app/vizOdeRodid.h"
+#include "dialog/frmSelImage.h"
+#include "runtime/QtWidget.h"
+#include "runtime/TestSeams.h"
+#include "support/Drops.h"
+#include "support/Stacking.h"
+#include "support/TestPictures.h"
+
+namespace {
+
+struct Message {
+    std::string text;
+    int style;
+    std::string title;
+};
+
+struct SlotFiles : testing::Test {
+    vizOdeRodid w;
+    QTemporaryDir folder;
+    std::vector<Message> messages;
+    rt::Picture builtIn;
+    // Pictures of sizes no other picture has, so a slot's size tells which one it holds.
+    std::map<std::string, QSize> sizes;
+
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        rt::SetMessageBoxHandlerForTests([this](const std::string& text, int style, const std::string& title) {
+            messages.push_back({text, style, title});
+        });
+        w.Load();
+        builtIn = w.picSrc(0).Picture();
+    }
+
+    std::string Picture(const std::string& name, int width, int height) {
+        const QString path = folder.filePath(QString::fromStdString(name));
+        EXPECT_FALSE(testpics::Write(testpics::Gradient(width, height), path, "BMP").empty());
+        sizes[path.toStdString()] = QSize(width, height);
+        return path.toStdString();
+    }
+    std::string Damaged(const std::string& name) {
+        const std::string path = folder.filePath(QString::fromStdString(name)).toStdString();
+        QFile file(QString::fromStdString(path));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("only text, no picture\n");
+        return path;
+    }
+
+    // Each slot holds the built-in picture (empty path) or the picture of that file, at 0.75.
+    void ExpectSlots(const std::vector<std::string>& held) {
+        for (int i = 0; i < 5; ++i) {
+            SCOPED_TRACE("slot " + std::to_string(i));
+            if (held[i].empty()) {
+                EXPECT_TRUE(w.picSrc(i).Picture().SameObject(builtIn));
+                EXPECT_FLOAT_EQ(w.picZoom(i).Width(), 3600);
+                continue;
+            }
+            const QSize size = sizes.at(held[i]);
+            EXPECT_FLOAT_EQ(w.picSrc(i).Width(), size.width() * 15.0f);
+            EXPECT_FLOAT_EQ(w.picSrc(i).Height(), size.height() * 15.0f);
+            EXPECT_EQ(testpics::PixelAt(w.picSrc(i).Picture().Pixels(), 3, 2),
+                      testpics::PixelAt(testpics::Gradient(size.width(), size.height()), 3, 2));
+            // Rendered: the preview at 0.75 and the blue copy beside it.
+            EXPECT_FLOAT_EQ(w.picZoom(i).Width(), size.width() * 15.0f * 0.75f);
+            EXPECT_FLOAT_EQ(w.picCol(i).Left(), w.picZoom(i).Left() + w.picZoom(i).Width());
+            EXPECT_TRUE(w.picCol(i).Visible());
+        }
+    }
+
+    testdrops::Answer DropOn(rt::PictureBox& box, const std::vector<std::string>& files) {
+        return testdrops::Drop(rt::WidgetOf(box), testdrops::UriList(files));
+    }
+};
+
+TEST_F(SlotFiles, DroppedFilesFillTheSlotAndTheFollowingOnesUpToTheLast) {
+    const std::string a = Picture("a.bmp", 40, 20), b = Picture("b.bmp", 44, 24), c = Picture("c.bmp", 48, 28);
+    const struct {
+        const char* what;
+        bool onBlueCopy;
+        int slot;
+        std::vector<std::string> files;
+        std::vector<std::string> held;
+        std::vector<std::string> topmost;
+    } cases[] = {
+        {"one file on slot 1's preview", false, 1, {a}, {"", a, "", "", ""}, {"picCol(1)", "picZoom(1)"}},
+        {"three on slot 1's blue copy", true, 1, {a, b, c}, {"", a, b, c, ""},
+         {"picCol(3)", "picZoom(3)", "picCol(2)", "picZoom(2)", "picCol(1)", "picZoom(1)"}},
+        {"three on slot 3: the third is left out", true, 3, {c, b, a}, {"", "", "", c, b},
+         {"picCol(4)", "picZoom(4)", "picCol(3)", "picZoom(3)"}},
+        {"one on slot 4's blue copy", true, 4, {b}, {"", "", "", "", b}, {"picCol(4)", "picZoom(4)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < 5; ++i) w.ShowInSlot(int16_t(i), builtIn);
+        rt::PictureBox& target = c.onBlueCopy ? w.picCol(c.slot) : w.picZoom(c.slot);
+        const testdrops::Answer answer = DropOn(target, c.files);
+        EXPECT_TRUE(answer.enterTaken);
+        EXPECT_TRUE(answer.dropTaken);
+        EXPECT_EQ(answer.dropAction, Qt::CopyAction);
+        ExpectSlots(c.held);
+        const std::vector<std::string> order = testwidgets::Stacking(rt::WidgetOf(w));
+        EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + c.topmost.size()), c.topmost);
+        EXPECT_TRUE(messages.empty());
+    }
+}
+
+TEST_F(SlotFiles, AFileThatDoesNotLoadGivesTheDialogsMessageAndLeavesItsSlot) {
+    const std::string a = Picture("a.bmp", 40, 20), c = Picture("c.bmp", 48, 28);
+    const std::string damaged = Damaged("damaged.bmp");
+    const std::string missing = folder.filePath("missing.jpg").toStdString();
+    DropOn(w.picZoom(0), {a, damaged, c, missing});
+    ExpectSlots({a, "", c, "", ""});
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].text, "[" + damaged + "]を画像として読み込めませんでした。\nBMP、JPEG、GIF のいずれの形式でもありません。");
+    EXPECT_EQ(messages[1].text, "[" + missing + "]を画像として読み込めませんでした。\nファイルが見つかりません。");
+    for (const Message& m : messages) {
+        EXPECT_EQ(m.style, 16);
+        EXPECT_EQ(m.title, "Tessaly Dudez");
+    }
+}
+
+TEST_F(SlotFiles, DropsAreRefusedWhileTheDialogIsOpen) {
+    const std::string a = Picture("a.bmp", 40, 20);
+    testdrops::Answer answer;
+    bool dialogOpen = false;
+    QTimer::singleShot(0, [&] {
+        dialogOpen = SelImage().Get() != nullptr;
+        answer = DropOn(w.picZoom(3), {a});
+        rt::WidgetOf(*SelImage().Get()).close();
+    });
+    QTest::mousePress(rt::WidgetOf(&w.picZoom(2)), Qt::RightButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(dialogOpen);
+    EXPECT_FALSE(answer.enterTaken);
+    EXPECT_FALSE(answer.dropTaken);
+    QCoreApplication::processEvents();
+    ExpectSlots({"", "", "", "", ""});
+}
+
+TEST_F(SlotFiles, CommandLineFilesFillTheSlotsFromTheFirst) {
+    const std::string a = Picture("a.bmp", 40, 20), b = Picture("b.bmp", 44, 24), c = Picture("c.bmp", 48, 28);
+    const std::string missing = folder.filePath("missing.gif").toStdString();
+    w.OpenFiles({b, missing, a, c, b, a, c});
+    ExpectSlots({b, "", a, c, b});
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "[" + missing + "]を画像として読み込めませんでした。\nファイルが見つかりません。");
+}
+
+TEST_F(SlotFiles, NoFilesChangeNothing) {
+    w.OpenFiles({});
+    ExpectSlots({"", "", "", "", ""});
+    EXPECT_EQ(testwidgets::Stacking(rt::WidgetOf(w))[0], "picCol(4)");
+    EXPECT_TRUE(messages.empty());
+}
+
+}  // namespace

@@ -12,7 +12,7 @@
 #include "app/vizOdeRodid.h"
 #include "dialog/frmSelImage.h"
 #include "runtime/QtWidget.h"
-#include "runtime/TestSeams.h"
+#include "support/TestSeams.h"
 #include "support/Drops.h"
 #include "support/Stacking.h"
 #include "support/TestPictures.h"

@@ -8,7 +8,6 @@
 #include "runtime/MsgBox.h"
 #include "runtime/PictureFiles.h"
 #include "runtime/PictureLoader.h"
-#include "runtime/RuntimeError.h"
 
 rt::FormReference<frmSelImage>& SelImage() {
     static rt::FormReference<frmSelImage> reference;
@@ -69,12 +68,10 @@ void frmSelImage::Form_Load() {
     // 2. On another drive this runs Drive1_Change, which moves the lists to that drive's current folder,
     Drive1().SetDrive(rt::DriveOfPath(folder));
     // 3. and this brings them on to the folder of step 1 all the same.
-    try {
-        Dir1().SetPath(folder);
-    } catch (const rt::RuntimeError& error) {
+    if (const rt::Result<void> shown = Dir1().SetPath(folder); !shown) {
         // Locked since it was remembered (or gone in the meantime): the user hears why, the lists
         // stay where they are, and the folder is remembered no longer.
-        rt::rtcMsgBox(error.what(), rt::vbCritical, rt::App::Title());
+        rt::rtcMsgBox(shown.Reason(), rt::vbCritical, rt::App::Title());
         vizOdeRodid_.DefDir = File1().Path();
     }
 
@@ -83,15 +80,12 @@ void frmSelImage::Form_Load() {
 }
 
 void frmSelImage::Drive1_Change() {
-    std::string kept;
-    try {
-        // 1. The drive of the folder shown before the change.
-        kept = rt::DriveOfPath(Dir1().Path());
-        // 2.
-        rt::rtcChangeDrive(Drive1().Drive());
-        // 3.
-        Dir1().SetPath(rt::rtcCurrentDir());
-    } catch (const rt::RuntimeError&) {
+    // 1. The drive of the folder shown before the change.
+    const std::string kept = rt::DriveOfPath(Dir1().Path());
+    // 2. and 3., the first to fail ending them.
+    rt::Result<void> changed = rt::rtcChangeDrive(Drive1().Drive());
+    if (changed) changed = Dir1().SetPath(rt::rtcCurrentDir());
+    if (!changed) {
         rt::rtcMsgBox("ドライブ" + rt::DisplayName(Drive1().Drive()) + ":の準備ができていません。", rt::vbCritical,
                       rt::App::Title());
         // Runs this handler again for the drive of the folder shown; if that fails too, its own

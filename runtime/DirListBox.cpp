@@ -6,15 +6,12 @@
 #include <QKeyEvent>
 #include <QStyle>
 #include <algorithm>
-#include <cerrno>
 
 #include "runtime/App.h"
 #include "runtime/ControlGeometry.h"
 #include "runtime/Drives.h"
 #include "runtime/FileNames.h"
 #include "runtime/MsgBox.h"
-#include "runtime/Reasons.h"
-#include "runtime/RuntimeError.h"
 
 namespace rt {
 namespace {
@@ -26,35 +23,30 @@ QString Shown(const std::string& bytes) { return QString::fromStdString(DisplayN
 DirListBox::DirListBox(Parent parent) : Control<QListWidget>(parent.Widget()) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
-    try {
-        Show(CleanPath(rtcCurrentDir()));
-    } catch (const RuntimeError&) {
-        Show("/", true);
-    }
+    if (!Show(CleanPath(rtcCurrentDir()))) (void)Show("/", true);
     connect(QtWidget(), &QListWidget::itemDoubleClicked, QtWidget(), [this](QListWidgetItem* item) { Open(item); });
 }
 
-void DirListBox::SetPath(const std::string& path) {
+Result<void> DirListBox::SetPath(const std::string& path) {
     const std::string folder = CleanPath(path);
-    if (folder == path_) return;
-    Show(folder);
+    if (folder == path_) return {};
+    if (Result<void> shown = Show(folder); !shown) return shown;
     if (onChange) onChange();
+    return {};
 }
 
 std::string DirListBox::List(int index) const {
     return index >= 0 && static_cast<size_t>(index) < paths_.size() ? paths_[static_cast<size_t>(index)] : std::string();
 }
 
-void DirListBox::Show(const std::string& folder, bool orChainOnly) {
-    if (!IsFolder(folder) && !orChainOnly) throw RuntimeError("フォルダー[" + DisplayName(folder) + "]が見つかりません。");
+Result<void> DirListBox::Show(const std::string& folder, bool orChainOnly) {
+    if (!IsFolder(folder) && !orChainOnly) return Failure{"フォルダー[" + DisplayName(folder) + "]が見つかりません。"};
     // Listed before anything changes, so that a folder that cannot be read leaves the list as it was.
+    Result<std::vector<FolderEntry>> listed = ReadFolder(folder);
+    if (!listed && !orChainOnly)
+        return Failure{std::string("[") + DisplayName(folder) + "]を開けませんでした。\n" + listed.Reason()};
     std::vector<FolderEntry> entries;
-    if (!ReadFolder(folder, entries)) {
-        const int error = errno;
-        if (!orChainOnly)
-            throw RuntimeError(std::string("[") + DisplayName(folder) + "]を開けませんでした。\n" + ReasonForError(error));
-        entries.clear();
-    }
+    if (listed) entries = std::move(listed.Value());
     std::vector<std::string> subfolders;
     for (FolderEntry& entry : entries) {
         if (entry.name[0] == '.') continue;
@@ -93,6 +85,7 @@ void DirListBox::Show(const std::string& folder, bool orChainOnly) {
         paths_.push_back(folder == "/" ? "/" + name : folder + "/" + name);
     }
     setCurrentItem(shown);
+    return {};
 }
 
 void DirListBox::Open(QListWidgetItem* entry) {
@@ -101,18 +94,11 @@ void DirListBox::Open(QListWidgetItem* entry) {
     if (folder.empty()) return;
     if (!IsFolder(folder)) {
         // Gone since it was listed: list what is there now.
-        try {
-            Show(std::string(path_));
-        } catch (const RuntimeError&) {
-        }
+        (void)Show(std::string(path_));
         return;
     }
-    try {
-        SetPath(folder);
-    } catch (const RuntimeError& error) {
-        // It cannot be listed: the user hears why, and the list stays where it was.
-        rtcMsgBox(error.what(), vbCritical, App::Title());
-    }
+    // It cannot be listed: the user hears why, and the list stays where it was.
+    if (const Result<void> opened = SetPath(folder); !opened) rtcMsgBox(opened.Reason(), vbCritical, App::Title());
 }
 
 void DirListBox::keyPressEvent(QKeyEvent* event) {

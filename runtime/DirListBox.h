@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "runtime/ControlGeometry.h"
+#include "runtime/Result.h"
 
 namespace rt {
 
@@ -26,9 +27,9 @@ public:
 
     // The full path of the folder shown.
     std::string Path() const { return path_; }
-    // Shows the folder. Throws RuntimeError, changing nothing, when there is no
-    // such folder or it cannot be listed; the error's text is the message for it.
-    void SetPath(const std::string& path);
+    // Shows the folder. Fails, changing nothing, when there is no such folder
+    // or it cannot be listed; the reason is the message for it.
+    Result<void> SetPath(const std::string& path);
 
     // The entries as listed, each a full path: the chain first, then the subfolders.
     int ListCount() const { return count(); }
@@ -41,9 +42,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // Lists the folder, or throws RuntimeError with nothing changed. With
-    // orChainOnly, a folder that cannot be listed shows its chain alone.
-    void Show(const std::string& folder, bool orChainOnly = false);
+    // Lists the folder, or fails with nothing changed. With orChainOnly, a
+    // folder that cannot be listed shows its chain alone.
+    Result<void> Show(const std::string& folder, bool orChainOnly = false);
     void Open(QListWidgetItem* item);
 
     std::string path_;

@@ -13,7 +13,6 @@
 #include "runtime/FileNames.h"
 #include "runtime/MountTable.h"
 #include "runtime/MountedVolumes.h"
-#include "runtime/RuntimeError.h"
 #include "runtime/TestSeams.h"
 
 namespace rt {
@@ -182,13 +181,14 @@ std::string rtcDir(const std::string& path, int attributes) {
     return clean == "/" ? clean : BaseName(clean);
 }
 
-void rtcChangeDrive(const std::string& drive) {
+Result<void> rtcChangeDrive(const std::string& drive) {
     DriveState& state = StartedState();
     const std::vector<Volume> volumes = Volumes();
     const Volume* volume = Find(volumes, Clean(drive));
-    if (!volume) throw RuntimeError("ドライブ「" + drive + "」はありません。");
-    if (!RootReady(*volume)) throw RuntimeError("ドライブ「" + drive + "」の準備ができていません。");
+    if (!volume) return Failure{"ドライブ「" + drive + "」はありません。"};
+    if (!RootReady(*volume)) return Failure{"ドライブ「" + drive + "」の準備ができていません。"};
     state.current = volume->mountPath;
+    return {};
 }
 
 std::string rtcCurrentDir() {

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/Result.h"
+
 namespace rt {
 
 // rtcDir attribute: folders count as entries too.
@@ -39,9 +41,9 @@ std::string CurrentDrive();
 // no wildcards.
 std::string rtcDir(const std::string& path, int attributes = 0);
 
-// Makes the drive named by its mount path current. Throws RuntimeError when no
-// such drive is mounted or its root cannot be listed within the deadline.
-void rtcChangeDrive(const std::string& drive);
+// Makes the drive named by its mount path current. Fails, changing nothing,
+// when no such drive is mounted or its root cannot be listed within the deadline.
+Result<void> rtcChangeDrive(const std::string& drive);
 
 // The current folder of the current drive; when that folder has gone since, the
 // nearest folder above it that still exists. When the drive does not answer,

@@ -81,15 +81,16 @@ void FileListBox::Refresh() {
     clear();
     names_.clear();
     index_ = -1;
-    error_ = 0;
+    failure_.clear();
     // Names straight from readdir, matched before anything else is asked of
     // them; only links and entries of unknown type cost a stat. Pipes, sockets
     // and devices are not listed, and nothing is opened.
+    Result<std::vector<FolderEntry>> listed = ReadFolder(path_);
     std::vector<FolderEntry> entries;
-    if (!ReadFolder(path_, entries)) {
-        error_ = errno;
-        entries.clear();
-    }
+    if (listed)
+        entries = std::move(listed.Value());
+    else
+        failure_ = listed.Reason();
     if (!patterns.empty()) {
         for (FolderEntry& entry : entries) {
             if (entry.name[0] == '.') continue;

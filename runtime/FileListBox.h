@@ -22,7 +22,7 @@ public:
 
     // The folder listed. Assigning lists it afresh with no entry selected and
     // runs no handler; a folder that cannot be read lists nothing, and
-    // ListError then gives its errno (0 after a folder was listed).
+    // ListFailure then says why (empty after a folder was listed).
     std::string Path() const { return path_; }
     void SetPath(const std::string& path);
 
@@ -36,7 +36,7 @@ public:
     int ListCount() const { return count(); }
     // Entry i as a bare file name, in bytes; empty outside the list.
     std::string List(int index) const;
-    int ListError() const { return error_; }
+    const std::string& ListFailure() const { return failure_; }
 
 
     std::function<void()> onClick;
@@ -51,7 +51,7 @@ private:
     std::string path_;
     std::string pattern_ = "*.*";
     std::vector<std::string> names_;
-    int error_ = 0;
+    std::string failure_;
     int index_ = -1;
     bool listing_ = false;
     bool deselecting_ = false;

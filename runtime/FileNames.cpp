@@ -9,6 +9,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "runtime/Reasons.h"
+
 namespace rt {
 namespace {
 
@@ -180,17 +182,16 @@ bool IsFolder(const std::string& path) {
     return StatPath(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool ReadFolder(const std::string& path, std::vector<FolderEntry>& entries) {
-    entries.clear();
+Result<std::vector<FolderEntry>> ReadFolder(const std::string& path) {
     const int fd = OpenPath(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return Failure{ReasonForError(errno)};
     DIR* folder = ::fdopendir(fd);
     if (!folder) {
-        const int saved = errno;
+        const int error = errno;
         ::close(fd);
-        errno = saved;
-        return false;
+        return Failure{ReasonForError(error)};
     }
+    std::vector<FolderEntry> entries;
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(folder);
@@ -201,8 +202,8 @@ bool ReadFolder(const std::string& path, std::vector<FolderEntry>& entries) {
     }
     const int error = errno;
     ::closedir(folder);
-    errno = error;
-    return error == 0;
+    if (error != 0) return Failure{ReasonForError(error)};
+    return entries;
 }
 
 unsigned char EntryType(const std::string& folder, const std::string& name) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/Result.h"
+
 namespace rt {
 
 // The name as a person can read it, in UTF-8: valid UTF-8 is kept as it is; each
@@ -51,8 +53,8 @@ struct FolderEntry {
     std::string name;
     unsigned char type;
 };
-// Returns false with errno set when the folder cannot be opened or read to its end.
-bool ReadFolder(const std::string& path, std::vector<FolderEntry>& entries);
+// Fails with the system's reason when the folder cannot be opened or read to its end.
+Result<std::vector<FolderEntry>> ReadFolder(const std::string& path);
 // The type of an entry of that folder as a link leads to it: DT_REG, DT_DIR,
 // another DT_ value, or DT_UNKNOWN when nothing is there (a dangling link).
 unsigned char EntryType(const std::string& folder, const std::string& name);

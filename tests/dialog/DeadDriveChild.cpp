@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "runtime/Drives.h"
-#include "runtime/RuntimeError.h"
 #include "support/TestSeams.h"
 
 int main(int argc, char** argv) {
@@ -17,12 +16,7 @@ int main(int argc, char** argv) {
     });
     QCoreApplication application(argc, argv);
     rt::UseRealVolumesForTests();
-    try {
-        rt::rtcChangeDrive(argv[1]);
-        std::puts("changed");
-    } catch (const rt::RuntimeError&) {
-        std::puts("not ready");
-    }
+    std::puts(rt::rtcChangeDrive(argv[1]) ? "changed" : "not ready");
     std::fflush(stdout);
     return 0;
 }

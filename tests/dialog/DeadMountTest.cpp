@@ -141,7 +141,7 @@ TEST_F(DeadMountTest, TheFolderHoldingADeadMountIsListedWithoutTouchingIt) {
     const Watchdog watchdog(15, "listing the folder that holds a dead mount", dead);
     const std::string holder = dead.Path().substr(0, dead.Path().rfind('/'));
     InDialog(0, [&](frmSelImage& d) {
-        d.Dir1().SetPath(holder);
+        ASSERT_TRUE(d.Dir1().SetPath(holder));
         EXPECT_EQ(d.Dir1().Path(), holder);
         bool listed = false;
         for (int i = 0; i < d.Dir1().ListCount(); ++i) listed = listed || d.Dir1().List(i) == dead.Path();

@@ -9,7 +9,6 @@
 #include "DialogFixture.h"
 #include "runtime/DriveListBox.h"
 #include "runtime/Drives.h"
-#include "runtime/RuntimeError.h"
 #include "support/TestSeams.h"
 #include "runtime/QtWidget.h"
 
@@ -77,10 +76,10 @@ TEST_F(DrivesTest, DirNamesWhatIsThereOrNothing) {
 TEST_F(DrivesTest, EachDriveKeepsItsCurrentFolder) {
     EXPECT_EQ(rt::CurrentDrive(), root);
     EXPECT_EQ(rt::rtcCurrentDir(), work);
-    rt::rtcChangeDrive(usb);
+    ASSERT_TRUE(rt::rtcChangeDrive(usb));
     EXPECT_EQ(rt::CurrentDrive(), usb);
     EXPECT_EQ(rt::rtcCurrentDir(), usb);
-    rt::rtcChangeDrive(root + "/");
+    ASSERT_TRUE(rt::rtcChangeDrive(root + "/"));
     EXPECT_EQ(rt::rtcCurrentDir(), work);
     // A current folder that has gone gives the nearest folder above it.
     ASSERT_TRUE(QDir(QString::fromStdString(work)).removeRecursively());
@@ -88,17 +87,23 @@ TEST_F(DrivesTest, EachDriveKeepsItsCurrentFolder) {
 }
 
 TEST_F(DrivesTest, ChangingToADriveThatCannotBeReadFailsAndKeepsTheCurrentDrive) {
-    rt::rtcChangeDrive(usb);
+    ASSERT_TRUE(rt::rtcChangeDrive(usb));
     ASSERT_TRUE(QDir(QString::fromStdString(usb2)).removeRecursively());  // its medium went away
-    const std::string cases[] = {floppy, usb2, root + "/nothing", usb + "/photos", ""};
-    for (const std::string& drive : cases) {
-        SCOPED_TRACE(drive);
-        try {
-            rt::rtcChangeDrive(drive);
-            ADD_FAILURE() << "changed to " << drive;
-        } catch (const rt::RuntimeError& error) {
-            EXPECT_NE(std::string(error.what()), "");
-        }
+    const struct {
+        std::string drive;
+        std::string reason;
+    } cases[] = {
+        {floppy, "ドライブ「" + floppy + "」の準備ができていません。"},
+        {usb2, "ドライブ「" + usb2 + "」の準備ができていません。"},
+        {root + "/nothing", "ドライブ「" + root + "/nothing」はありません。"},
+        {usb + "/photos", "ドライブ「" + usb + "/photos」はありません。"},  // a folder, not a drive
+        {"", "ドライブ「」はありません。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.drive);
+        const rt::Result<void> changed = rt::rtcChangeDrive(c.drive);
+        ASSERT_FALSE(changed) << "changed to " << c.drive;
+        EXPECT_EQ(changed.Reason(), c.reason);
         EXPECT_EQ(rt::CurrentDrive(), usb);
     }
 }
@@ -133,7 +138,7 @@ TEST(DriveListTest, ADriveNamedInBytesThatAreNotUtf8IsListedReadablyAndCanBeChos
     rt::WidgetOf(list).setCurrentIndex(1);
     emit rt::WidgetOf(list).activated(1);  // the user's choice
     EXPECT_EQ(changes, (Strings{odd}));
-    EXPECT_NO_THROW(rt::rtcChangeDrive(list.Drive()));
+    EXPECT_TRUE(rt::rtcChangeDrive(list.Drive()));
     EXPECT_EQ(rt::CurrentDrive(), odd);
     EXPECT_EQ(rt::rtcCurrentDir(), odd);
     EXPECT_EQ(rt::rtcDir(odd, rt::vbDirectory), "\xff\xfe disk");

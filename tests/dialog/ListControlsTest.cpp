@@ -16,7 +16,6 @@
 #include "runtime/DriveListBox.h"
 #include "runtime/Drives.h"
 #include "runtime/FileListBox.h"
-#include "runtime/RuntimeError.h"
 #include "support/TestSeams.h"
 #include "runtime/QtWidget.h"
 
@@ -127,14 +126,16 @@ TEST_F(ListControlsTest, FolderListRunsChangeNestedForAChangeOnly) {
     rt::WidgetOf(list).show();
     list.onChange = [&] { events.push_back("change " + list.Path()); };
 
-    list.SetPath(folder + "/.");  // the folder shown
+    ASSERT_TRUE(list.SetPath(folder + "/."));  // the folder shown
     events.push_back("assign");
-    list.SetPath(folder + "/sub");
+    ASSERT_TRUE(list.SetPath(folder + "/sub"));
     events.push_back("after");
     EXPECT_EQ(events, (Strings{"assign", "change " + folder + "/sub", "after"}));
 
     events.clear();
-    EXPECT_THROW(list.SetPath(folder + "/missing"), rt::RuntimeError);
+    const rt::Result<void> missing = list.SetPath(folder + "/missing");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.Reason(), "フォルダー[" + folder + "/missing]が見つかりません。");
     EXPECT_EQ(list.Path(), folder + "/sub");
     rt::WidgetOf(list).setCurrentRow(0);  // moving the cursor opens nothing
     EXPECT_TRUE(events.empty());

@@ -12,7 +12,6 @@
 #include "DialogFixture.h"
 #include "runtime/App.h"
 #include "runtime/FileListBox.h"
-#include "runtime/RuntimeError.h"
 #include "runtime/QtWidget.h"
 
 namespace dialogtest {
@@ -76,7 +75,9 @@ TEST_P(UnreadableFolderTest, EnteringItSaysWhyAndLeavesTheListsWhereTheyWere) {
         EXPECT_EQ(window->DefDir, app);
 
         // Assigning it from code changes nothing either.
-        EXPECT_THROW(d.Dir1().SetPath(locked), rt::RuntimeError);
+        const rt::Result<void> assigned = d.Dir1().SetPath(locked);
+        ASSERT_FALSE(assigned);
+        EXPECT_EQ(assigned.Reason(), Refused(locked));
         EXPECT_EQ(d.Dir1().Path(), app);
     });
     EXPECT_EQ(window->DefDir, app);
@@ -107,11 +108,11 @@ TEST_P(UnreadableFolderTest, TheFileListListsNothingAndKeepsTheReason) {
     QWidget form;
     rt::FileListBox list(&form);
     list.SetPath(app);
-    EXPECT_EQ(list.ListError(), 0);
+    EXPECT_EQ(list.ListFailure(), "");
     EXPECT_GT(list.ListCount(), 0);
     list.SetPath(locked);
     EXPECT_EQ(list.ListCount(), 0);
-    EXPECT_EQ(list.ListError(), EACCES);
+    EXPECT_EQ(list.ListFailure(), "読み取り権限がありません。");
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, UnreadableFolderTest,

@@ -137,10 +137,10 @@ TEST_F(LongPathTest, ListsOpensAndStatsPastPathMax) {
     EXPECT_EQ(std::string(head, 4), "BMxy");
     ::close(fd);
 
-    std::vector<rt::FolderEntry> entries;
-    ASSERT_TRUE(rt::ReadFolder(deep_, entries));
+    const rt::Result<std::vector<rt::FolderEntry>> entries = rt::ReadFolder(deep_);
+    ASSERT_TRUE(entries);
     std::vector<std::string> names;
-    for (const rt::FolderEntry& e : entries) names.push_back(e.name);
+    for (const rt::FolderEntry& e : entries.Value()) names.push_back(e.name);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"a.bmp", "\x83\x65sub", "\xFF\xFE.jpg"}));
     EXPECT_EQ(rt::EntryType(deep_, "\x83\x65sub"), DT_DIR);
@@ -149,13 +149,14 @@ TEST_F(LongPathTest, ListsOpensAndStatsPastPathMax) {
 }
 
 TEST_F(LongPathTest, MissingPartsFailWithTheirReason) {
-    std::vector<rt::FolderEntry> entries;
-    EXPECT_FALSE(rt::ReadFolder(deep_ + "/nothing", entries));
-    EXPECT_EQ(errno, ENOENT);
+    const rt::Result<std::vector<rt::FolderEntry>> nothing = rt::ReadFolder(deep_ + "/nothing");
+    ASSERT_FALSE(nothing);
+    EXPECT_EQ(nothing.Reason(), "ファイルが見つかりません。");  // ENOENT
     EXPECT_EQ(rt::OpenPath(deep_ + "/a.bmp/x", O_RDONLY), -1);
     EXPECT_EQ(errno, ENOTDIR);
-    EXPECT_FALSE(rt::ReadFolder(deep_ + "/a.bmp", entries));
-    EXPECT_EQ(errno, ENOTDIR);
+    const rt::Result<std::vector<rt::FolderEntry>> file = rt::ReadFolder(deep_ + "/a.bmp");
+    ASSERT_FALSE(file);
+    EXPECT_EQ(file.Reason(), "ファイルが見つかりません。");  // ENOTDIR
 }
 
 }  // namespace

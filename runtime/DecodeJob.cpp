@@ -33,7 +33,7 @@ void DecodeJob::Run() {
     }
     stamp = FileStamp::Of(path);
     try {
-        result.picture = LoadPicture(path);
+        result.picture = LoadPicture(path, stop.get_token());
     } catch (const RuntimeError& error) {
         result.failure = error.what();
     } catch (const std::bad_alloc&) {

@@ -2,6 +2,7 @@
 // One background decode of a file. Made on the user-interface thread, run once
 // on a worker, then read on the user-interface thread once delivered; between
 // the start of Run and the delivery only the worker touches it.
+#include <stop_token>
 #include <string>
 
 #include "runtime/FileStamp.h"
@@ -14,10 +15,13 @@ struct DecodeJob {
 
     // On the worker: takes the stamp, then loads; a failure leaves its reason.
     void Run();
+    // From any thread: the decode ends within a moment, its result a failure nobody reads.
+    void Stop() { stop.request_stop(); }
 
     const std::string path;
     FileStamp stamp;  // taken before decoding, so a file changed meanwhile does not match later
     LoadedPicture result;
+    std::stop_source stop;
 };
 
 }  // namespace rt

@@ -9,8 +9,8 @@ namespace rt {
 
 class DecodeWorkers {
 public:
-    // Also the bound on one loader's decodes: a decode cannot be stopped, and this
-    // bounds the memory that superseded ones hold.
+    // Also the bound on one loader's decodes: superseded ones stop within a moment,
+    // and this bounds the memory they hold meanwhile.
     static constexpr int kThreads = 2;
 
     static DecodeWorkers& Instance();

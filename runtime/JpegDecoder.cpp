@@ -170,7 +170,9 @@ void OutputMessage(j_common_ptr) {}
 // every byte of its scans (skipped markers such as comments earn nothing),
 // but never more than the ceiling: a real photo carries data in proportion to
 // its scans and stays far below, while floods of cheap scans are refused
-// before they have cost about a second.
+// before they have cost about a second. The ceiling is higher for the largest
+// pictures, whose usual progression (libjpeg's) costs more at these prices:
+// such a photo still loads, and a file of that size and data costs no more.
 constexpr int64_t kScanBudget = 600'000'000;
 constexpr int64_t kScanUnitsPerByte = 100;
 constexpr int64_t kScanCeiling = 1'200'000'000;
@@ -180,6 +182,7 @@ struct Monitor {
     std::stop_token stop;
     int lastScan = 0;
     int64_t spent = 0;
+    int64_t ceiling = kScanCeiling;
     std::array<bool, MAX_COMPONENTS> decoded{};  // components a sequential scan has given pixels
 };
 
@@ -200,6 +203,18 @@ int64_t ScanCost(j_decompress_ptr cinfo, Monitor& monitor) {
     return blocks * UnitsPerBlock(shape);
 }
 
+// What libjpeg's usual progression costs for this picture: per component its
+// two DC scans, a first scan of the AC band and two refinements of it.
+int64_t UsualProgressionCost(const jpeg_decompress_struct& cinfo) {
+    const bool arithmetic = cinfo.arith_code;
+    const int64_t perBlock = UnitsPerBlock({arithmetic, true, 0, 0, 0}) + UnitsPerBlock({arithmetic, true, 0, 0, 1}) +
+                             UnitsPerBlock({arithmetic, true, 1, 63, 0}) + 2 * UnitsPerBlock({arithmetic, true, 1, 63, 1});
+    int64_t blocks = 0;
+    for (int i = 0; i < cinfo.num_components; ++i)
+        blocks += int64_t(cinfo.comp_info[i].width_in_blocks) * cinfo.comp_info[i].height_in_blocks;
+    return blocks * perBlock;
+}
+
 [[noreturn]] void Refuse(j_common_ptr cinfo, JpegDecoding::Outcome outcome) {
     Failure& failure = FailureOf(cinfo);
     failure.outcome = outcome;
@@ -216,7 +231,7 @@ void Progress(j_common_ptr common) {
     monitor.lastScan = cinfo->input_scan_number;
     monitor.spent += ScanCost(cinfo, monitor);
     const Source& source = SourceOf(cinfo);
-    const int64_t allowed = std::min(kScanBudget + kScanUnitsPerByte * (source.read - source.skipped), kScanCeiling);
+    const int64_t allowed = std::min(kScanBudget + kScanUnitsPerByte * (source.read - source.skipped), monitor.ceiling);
     if (cinfo->input_scan_number > kMaxJpegScans || monitor.spent > allowed) Refuse(common, JpegDecoding::TooManyScans);
 }
 
@@ -406,6 +421,7 @@ JpegDecoding DecodeJpeg(QIODevice& file, const JpegLimits& limits) {
         return result;
     }
     d.headerEnd = d.source.read - int64_t(d.source.manager.bytes_in_buffer);
+    d.monitor.ceiling = std::max(kScanCeiling, UsualProgressionCost(d.cinfo));
     const int width = int(d.cinfo.image_width), height = int(d.cinfo.image_height);
     result.size = QSize(width, height);
     if (width <= 0 || height <= 0) {

@@ -67,9 +67,11 @@ struct PictureLoader::Impl {
         if (current && !started && !settling.HoldingBack()) TryStart();
     }
 
-    // Whatever is outstanding is dropped; a decode already running finishes unseen.
+    // Whatever is outstanding is dropped; a decode already running is stopped, so
+    // that its worker is free for the next choice within a moment.
     void Supersede() {
         if (current) {
+            current->Stop();
             current.reset();
             --gOutstanding;
         }

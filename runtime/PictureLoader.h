@@ -7,6 +7,9 @@
 // one made a moment before (a key held down in a list) starts decoding only once
 // the choice has stayed put for a moment, so pictures the user moves past are
 // not decoded at all. At most two decodes run at once; a third waits for one of them.
+// A decode whose request is superseded or cancelled, or whose loader is gone,
+// stops within a moment (a row of blocks of a JPEG, a read of another file), so
+// the workers are soon free for the next choice.
 //
 // Results are delivered on the user-interface thread, from its event loop.
 // Nothing is delivered after Cancel, after a newer Request, or once the loader

@@ -1,7 +1,6 @@
 // Crafted JPEGs of every coding the decoder takes (Huffman and arithmetic,
 // sequential and progressive, one to four components), each shaped to cost the
-// most time for the fewest bytes. Each must load or be refused as having too
-// many scans, in a time bounded relative to a plain 24-megapixel progressive
+// most time for the fewest bytes. Each is refused as having too many scans, in a time bounded relative to a plain 24-megapixel progressive
 // photo decoded in the same run, just before and after it: the promise is
 // about 2 seconds on one core where that photo takes about a third of one, so
 // the bound (6 photos) is generous (the dearest measured 3.4) and the machine's load moves both sides.
@@ -128,7 +127,7 @@ TEST_P(CraftedJpegTimes, LoadOrAreRefusedWithinAFewPhotosTime) {
                 outcome.c_str());
     RecordProperty("seconds", std::to_string(crafted));
     RecordProperty("photo_seconds", std::to_string(photo));
-    EXPECT_TRUE(outcome == "ok" || outcome == kTooManyScans) << outcome;
+    EXPECT_EQ(outcome, kTooManyScans);
     EXPECT_LE(crafted, kBoundInPhotos * photo) << "took " << crafted / photo << " times the photo's time";
 }
 

@@ -1,0 +1,142 @@
+// Decodes the user no longer waits for stop, so that the loader's two workers
+// are free for the next choice: a small bitmap chosen after two slow files
+// arrives in a fraction of the time one slow file takes to decode, timed in the
+// same run; so do the ends of a cancelled and of a destroyed loader's decodes.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <memory>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "HostileJpeg.h"
+#include "runtime/PictureFiles.h"
+#include "runtime/PictureLoader.h"
+#include "support/TestPictures.h"
+#include "support/TestSeams.h"
+
+namespace {
+
+// Decodes that have begun, as the workers report them.
+class Started {
+public:
+    void Saw(const std::string& path) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        paths_.push_back(path);
+    }
+    bool Seen(const std::string& path) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return std::find(paths_.begin(), paths_.end(), path) != paths_.end();
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> paths_;
+};
+
+// Handles events until done holds, at most 30 s; the milliseconds it took.
+qint64 RunUntil(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 30'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(done());
+    return clock.elapsed();
+}
+
+class SupersededDecodes : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        // Refinements of full blocks: about a second and a half of real work on one core.
+        hostile::Crafted slow;
+        slow.arithmetic = true;
+        slow.scans = hostile::RefineBand(1, 1, 63);
+        slow.blocks = hostile::Blocks::Dense;
+        slow.repeatLast = 450;
+        const QByteArray bytes = hostile::MakeCrafted(slow);
+        for (const char* name : {"/a.jpg", "/b.jpg"}) {
+            QFile file(dir.path() + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+            slowFiles.push_back((dir.path() + name).toStdString());
+        }
+        small = testpics::Write(testpics::Gradient(64, 64), dir.path() + "/small.bmp", "BMP");
+        // The reference: one slow file decoded to its end, now, on this machine.
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            rt::LoadPicture(slowFiles[0]);
+        } catch (const rt::RuntimeError&) {
+        }
+        slowMs = clock.elapsed();
+        rt::SetDecodeHookForTests([this](const std::string& path) { started.Saw(path); });
+    }
+    void TearDown() override {
+        RunUntil([] { return rt::PictureLoader::DecodesRunning() == 0; });
+        rt::SetDecodeHookForTests(nullptr);
+    }
+
+    QTemporaryDir dir;
+    std::vector<std::string> slowFiles;
+    std::string small;
+    qint64 slowMs = 0;
+    Started started;
+};
+
+TEST_F(SupersededDecodes, ABitmapChosenAfterTwoSlowFilesArrivesAtOnce) {
+    rt::PictureLoader loader;
+    int delivered = 0;
+    std::string shown;
+    const auto show = [&](const rt::LoadedPicture& loaded) {
+        ++delivered;
+        shown = loaded.path;
+    };
+    loader.Request(slowFiles[0], show);
+    RunUntil([&] { return started.Seen(slowFiles[0]); });
+    // Made at once, this request is held back a moment (the user moving on) and then starts.
+    loader.Request(slowFiles[1], show);
+    RunUntil([&] { return started.Seen(slowFiles[1]); });
+    QElapsedTimer clock;
+    clock.start();
+    loader.Request(small, show);
+    const qint64 arrivedMs = RunUntil([&] { return delivered > 0; });
+    const qint64 freeMs = RunUntil([] { return rt::PictureLoader::DecodesRunning() == 0; }) + arrivedMs;
+    std::printf("slow file %lld ms; the bitmap arrived after %lld ms, every worker free after %lld ms\n",
+                (long long)slowMs, (long long)arrivedMs, (long long)freeMs);
+    EXPECT_EQ(delivered, 1);
+    EXPECT_EQ(shown, small);
+    // Superseded decodes that ran on would hold both workers for about slowMs.
+    EXPECT_LT(arrivedMs, slowMs / 4);
+    EXPECT_LT(freeMs, slowMs / 4);
+}
+
+TEST_F(SupersededDecodes, CancelAndTheLoadersEndStopTheirDecode) {
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "cancelled");
+        const std::string& path = slowFiles[destroy ? 1 : 0];
+        auto loader = std::make_unique<rt::PictureLoader>();
+        bool delivered = false;
+        loader->Request(path, [&](const rt::LoadedPicture&) { delivered = true; });
+        RunUntil([&] { return started.Seen(path); });
+        if (destroy)
+            loader.reset();
+        else
+            loader->Cancel();
+        const qint64 freeMs = RunUntil([] { return rt::PictureLoader::DecodesRunning() == 0; });
+        std::printf("%s: every worker free after %lld ms (slow file %lld ms)\n", destroy ? "destroyed" : "cancelled",
+                    (long long)freeMs, (long long)slowMs);
+        EXPECT_LT(freeMs, slowMs / 4);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(delivered);
+    }
+}
+
+}  // namespace

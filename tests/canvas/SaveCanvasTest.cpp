@@ -1,9 +1,12 @@
 // Saving the canvas: the file, the message, the view afterwards, and saves that fail.
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <csignal>
 #include <cstdlib>
 #include <ostream>
@@ -73,6 +76,29 @@ TEST_F(SaveTest, WritesTheWholeCanvasAsABitmapAndReportsThePath) {
     EXPECT_TRUE(InSlotView());
     EXPECT_TRUE(ButtonsEnabled(true));
     EXPECT_TRUE(SamePixels(canvasImage(), collage));
+}
+
+TEST_F(SaveTest, TheBoxShownAfterASaveCarriesTheInformationIcon) {
+    RunAndStopAfter(3);
+    rt::SetMessageBoxHandlerForTests(nullptr);  // the box itself, as the user sees it
+    bool seen = false;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString text, title;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        seen = true;
+        icon = box->icon();
+        text = box->text();
+        title = box->windowTitle();
+        box->accept();
+    });
+    Save();
+    ASSERT_TRUE(seen) << "no message box was shown";
+    EXPECT_EQ(icon, QMessageBox::Information);
+    EXPECT_EQ(text.toStdString(), Created(SavedPath()));
+    EXPECT_EQ(title, "Tessaly Dudez");
+    EXPECT_TRUE(InSlotView());
 }
 
 TEST_F(SaveTest, BeforeAnyTilingWritesTheBlankScreenSizedCanvas) {

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <ostream>
 
 #include "runtime/MsgBox.h"
 
@@ -24,10 +25,12 @@ struct Shown {
     qint64 iconKey = 0;
     QRect geometry;
     QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool iconShown = false;  // the box's icon label holds a picture
 };
 
 // Shows a box and looks at it while it is open, then closes it.
-Shown ShowAndInspect(const std::string& text) {
+Shown ShowAndInspect(const std::string& text, int style = rt::vbCritical) {
     Shown shown;
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -42,9 +45,12 @@ Shown ShowAndInspect(const std::string& text) {
         shown.iconKey = box->windowIcon().cacheKey();
         shown.geometry = box->frameGeometry();
         shown.title = box->windowTitle();
+        shown.icon = box->icon();
+        if (const auto* label = box->findChild<QLabel*>("qt_msgboxex_icon_label"))
+            shown.iconShown = !label->pixmap().isNull() && label->isVisibleTo(box);
         box->accept();
     });
-    EXPECT_EQ(rt::rtcMsgBox(text, rt::vbCritical, "Tessaly Dudez"), rt::vbOK);
+    EXPECT_EQ(rt::rtcMsgBox(text, style, "Tessaly Dudez"), rt::vbOK);
     return shown;
 }
 
@@ -101,5 +107,28 @@ TEST_F(MsgBox, BelongsToTheModalWindowWhenOneIsOpen) {
     EXPECT_TRUE(dialog.frameGeometry().contains(shown.geometry.center()));
     EXPECT_EQ(shown.iconKey, icon.cacheKey());
 }
+
+struct IconCase {
+    const char* name;
+    int style;
+    QMessageBox::Icon icon;
+};
+
+void PrintTo(const IconCase& c, std::ostream* os) { *os << c.name; }
+
+class MsgBoxIcon : public MsgBox, public testing::WithParamInterface<IconCase> {};
+
+TEST_P(MsgBoxIcon, ShowsTheIconItsStyleNames) {
+    const Shown shown = ShowAndInspect("[/tmp/Tessaly.bmp]という名前で作成しました。", GetParam().style);
+    ASSERT_TRUE(shown.seen);
+    EXPECT_EQ(shown.icon, GetParam().icon);
+    EXPECT_EQ(shown.iconShown, GetParam().icon != QMessageBox::NoIcon);
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, MsgBoxIcon,
+                         testing::Values(IconCase{"Information", rt::vbInformation, QMessageBox::Information},
+                                         IconCase{"Critical", rt::vbCritical, QMessageBox::Critical},
+                                         IconCase{"Plain", 0, QMessageBox::NoIcon}),
+                         [](const testing::TestParamInfo<IconCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -163,6 +163,29 @@ TEST_F(PreviewLoadingTest, AHeldKeyDecodesOnlyWhereItStopsAndTheSlotShowsTheRowS
     EXPECT_TRUE(messages.empty());
 }
 
+TEST_F(PreviewLoadingTest, ARowAKeyPassesOnToStartsDecodingAfterAMomentNotAQuarterSecondLater) {
+    int runningThen = -1;
+    InDialog(2, [&](frmSelImage& d) {
+        gate.Close();
+        ClickEntry(rt::WidgetOf(d.File1()), 0);  // decodes at once, held at the gate
+        QTest::keyClick(rt::WidgetOf(&d.File1()), Qt::Key_Down);  // passes on at once: held back a moment
+        ASSERT_EQ(d.File1().ListIndex(), 1);
+        // Timers fire in the order they fall due, however late a busy machine runs them:
+        // a hold of a moment ends before a quarter-second timer set after it fires.
+        QEventLoop loop;
+        QTimer::singleShot(250, &loop, [&] {
+            runningThen = rt::PictureLoader::DecodesRunning();
+            loop.quit();
+        });
+        loop.exec();
+        gate.Open();
+        AwaitPreviews();
+        EXPECT_EQ(ShownWidth(), 11);
+    });
+    EXPECT_EQ(runningThen, 2);
+    EXPECT_EQ(gate.Decoded(), (Strings{photos + "/" + Name(0), photos + "/" + Name(1)}));
+}
+
 TEST_F(PreviewLoadingTest, OKReusesTheDecodedPreviewAndDecodesAgainOnlyAChangedFile) {
     InDialog(2, [&](frmSelImage& d) {
         ClickEntry(rt::WidgetOf(d.File1()), 3);

@@ -199,6 +199,44 @@ TEST_F(CanvasTest, EachPictureTakesThreeDrawsXThenYThenScale) {
     }
 }
 
+// Two runs in a row whose seeds (the clock's, at each run's start) are the same or
+// differ: every run seeds the generator afresh, from the clock.
+struct SeedCase {
+    const char* name;
+    uint32_t first, second;
+};
+
+void PrintTo(const SeedCase& c, std::ostream* os) { *os << c.name; }
+
+class SeedTest : public CanvasTest, public testing::WithParamInterface<SeedCase> {};
+
+TEST_P(SeedTest, EachRunSeedsTheGeneratorAfresh) {
+    const SeedCase c = GetParam();
+    rt::SetRandomSeedForTests(c.first);
+    After(2, [&] { ClickCanvas(); });
+    ClickTiling();
+    rt::SetRandomSeedForTests(c.second);
+    After(5 + 3, [&] { ClickCanvas(); });
+    ClickTiling();
+
+    // Each run: a pass of five pictures, then the centred one.
+    ASSERT_EQ(paints.size(), 12u);
+    ASSERT_EQ(FinishingPaints(), std::vector<size_t>({5, 11}));
+    std::vector<QRect> first, second;
+    for (size_t i = 0; i < 5; ++i) {
+        first.push_back(paints[i].target);
+        second.push_back(paints[6 + i].target);
+    }
+    if (c.first == c.second)
+        EXPECT_EQ(first, second);
+    else
+        EXPECT_NE(first, second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, SeedTest,
+                         testing::Values(SeedCase{"SameClock", 77, 77}, SeedCase{"ClockMovedOn", 77, 78}),
+                         [](const testing::TestParamInfo<SeedCase>& info) { return info.param.name; });
+
 TEST_F(CanvasTest, OnlyTheTenScalesOccur) {
     ClickTiling();
 

@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <climits>
-#include <csignal>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,16 +13,13 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QStringList>
 
-#include "runtime/BitmapWriter.h"
 #include "runtime/JpegDecoder.h"
 #include "runtime/FileNames.h"
 #include "runtime/PictureMemory.h"
 #include "runtime/Reasons.h"
 #include "runtime/StoppableDevice.h"
-#include "runtime/TestSeams.h"
 
 namespace rt {
 namespace {
@@ -148,155 +143,6 @@ QSize ClaimedSize(const QByteArray& head, const QByteArray& format) {
     return QSize();
 }
 
-// ---- saving ----
-
-// What a failed step of a save leaves in errno, as the reason.
-[[noreturn]] void FailSaving(int error) {
-    if (error == 0) Fail(QStringLiteral("画像を書き出せませんでした。"));
-    Fail(FromUtf8(ReasonForError(error, FileAccess::Write)));
-}
-
-// SIGTERM, SIGINT and SIGHUP (the desktop at logout, Ctrl+C, a closed
-// terminal) are held back while a save writes and replaces the file: one that
-// arrives meanwhile is noted, and raised again once the old file is replaced
-// or the temporary one removed. Blocking them would not do, since any other
-// thread of the process may be the one the signal is delivered to.
-class SignalsHeldBack {
-public:
-    SignalsHeldBack() {
-        pending_ = 0;
-        struct sigaction hold {};
-        hold.sa_handler = Note;
-        hold.sa_flags = SA_RESTART;
-        sigemptyset(&hold.sa_mask);
-        for (int sig : kSignals) sigaddset(&hold.sa_mask, sig);
-        for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &hold, &old_[i]);
-    }
-    ~SignalsHeldBack() {
-        for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &old_[i], nullptr);
-        // With its old disposition: the default ends the program now, a handler runs.
-        if (const int sig = pending_) ::raise(sig);
-    }
-    SignalsHeldBack(const SignalsHeldBack&) = delete;
-    SignalsHeldBack& operator=(const SignalsHeldBack&) = delete;
-
-private:
-    static constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
-    static void Note(int sig) {
-        if (!pending_) pending_ = sig;
-    }
-    static inline volatile sig_atomic_t pending_ = 0;
-    struct sigaction old_[std::size(kSignals)] {};
-};
-
-bool& NamedTemporaryForced() {
-    static bool forced = false;
-    return forced;
-}
-
-std::function<void()>& BeforeReplaceHook() {
-    static std::function<void()> hook;
-    return hook;
-}
-
-// A hidden name beside the target: ".Tessaly.bmp.XXXXXX".
-std::string HiddenName(const std::string& name) {
-    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static std::mt19937 random{std::random_device{}()};
-    std::string hidden = "." + name + ".";
-    for (int i = 0; i < 6; ++i) hidden += kLetters[random() % (sizeof kLetters - 1)];
-    return hidden;
-}
-
-// Tries make(name) with fresh hidden names until one is not taken.
-template <class Make>
-bool WithHiddenName(const std::string& name, std::string& hidden, Make make) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        hidden = HiddenName(name);
-        if (make(hidden)) return true;
-        if (errno != EEXIST) break;
-    }
-    hidden.clear();
-    return false;
-}
-
-// The file being saved, until it has replaced the target or is gone.
-class NewFile {
-public:
-    NewFile(int folder, std::string name) : folder_(folder), name_(std::move(name)) {}
-    ~NewFile() {
-        if (fd_ >= 0) ::close(fd_);
-        if (!temporary_.empty()) ::unlinkat(folder_, temporary_.c_str(), 0);
-    }
-    NewFile(const NewFile&) = delete;
-    NewFile& operator=(const NewFile&) = delete;
-
-    // A file without a name where the file system allows it (nothing to leave
-    // behind even if the program is killed), else a hidden named one.
-    bool Create() {
-        if (!NamedTemporaryForced()) {
-            fd_ = ::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-            if (fd_ >= 0) return true;
-        }
-        return WithHiddenName(name_, temporary_, [&](const std::string& hidden) {
-            fd_ = ::openat(folder_, hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            return fd_ >= 0;
-        });
-    }
-    int Fd() const { return fd_; }
-
-    // Puts the complete file in the target's place; false with errno.
-    bool Replace(bool targetExists) {
-        if (temporary_.empty()) {
-            // Give the unnamed file a name: the target's own when there is none yet,
-            // else a hidden one to rename from.
-            const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-            const auto link = [&](const std::string& as) {
-                return ::linkat(AT_FDCWD, self.c_str(), folder_, as.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-                       (errno == ENOENT && ::linkat(fd_, "", folder_, as.c_str(), AT_EMPTY_PATH) == 0);
-            };
-            if (!targetExists) {
-                if (link(name_)) return Done();
-                if (errno != EEXIST) return false;
-            }
-            if (!WithHiddenName(name_, temporary_, link)) return false;
-        }
-        if (BeforeReplaceHook()) BeforeReplaceHook()();
-        if (::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) return false;
-        temporary_.clear();
-        return Done();
-    }
-
-private:
-    bool Done() {
-        ::fsync(folder_);  // the new name reaches the disk too
-        return true;
-    }
-    const int folder_;
-    const std::string name_;
-    int fd_ = -1;
-    std::string temporary_;  // its name while it has one that is not the target's
-};
-
-class FolderHandle {
-public:
-    // A folder we may write in but not list is still ours to save into.
-    explicit FolderHandle(const std::string& path)
-        : fd_(Open(path, O_RDONLY) >= 0 || errno != EACCES ? last_ : Open(path, O_PATH)) {}
-    ~FolderHandle() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FolderHandle(const FolderHandle&) = delete;
-    FolderHandle& operator=(const FolderHandle&) = delete;
-    int Fd() const { return fd_; }
-
-private:
-    // The path's bytes as they are, past PATH_MAX too.
-    int Open(const std::string& path, int mode) { return last_ = OpenPath(path, mode | O_DIRECTORY | O_CLOEXEC); }
-    int last_ = -1;
-    const int fd_;
-};
-
 }  // namespace
 
 Picture LoadPicture() { return Picture(); }
@@ -375,52 +221,5 @@ Picture LoadPicture(const std::string& path, std::stop_token stop) {
     if (format == "bmp") image = OpaqueWhenAlphaIsUnused(std::move(image));
     return Picture(ToPaintableFormat(image));
 }
-
-// Saving never writes into what is already there: the picture goes into a new
-// file, which replaces the target by a rename once it is complete. So a link
-// named like the target is never followed, and a target that is not a regular
-// file (a link, a folder, a pipe, a device) is refused before anything is made.
-void SavePicture(const Picture& picture, const std::string& path) {
-    if (picture.IsEmpty()) Fail(QStringLiteral("保存する画像がありません。"));
-    const size_t slash = path.rfind('/');
-    const std::string folderPath = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.empty() || name == "." || name == "..") FailSaving(EISDIR);
-    if (name.size() > NAME_MAX) FailSaving(ENAMETOOLONG);
-
-    const FolderHandle folder(folderPath);
-    if (folder.Fd() < 0) FailSaving(errno);
-    struct stat old {};
-    bool exists = false;
-    if (::fstatat(folder.Fd(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISLNK(old.st_mode)) Fail(QStringLiteral("同じ名前のシンボリックリンクがあるため保存できません。"));
-        if (S_ISDIR(old.st_mode)) FailSaving(EISDIR);
-        if (!S_ISREG(old.st_mode)) Fail(QStringLiteral("同じ名前のパイプかデバイスがあるため保存できません。"));
-        exists = true;
-    } else if (errno != ENOENT) {
-        FailSaving(errno);
-    }
-    // Alpha is dropped; RGB32 makes that explicit and gives 24 bits.
-    const QImage pixels = picture.Pixels().format() == QImage::Format_RGB32
-                              ? picture.Pixels()
-                              : picture.Pixels().convertToFormat(QImage::Format_RGB32);
-
-    const SignalsHeldBack held;
-    NewFile file(folder.Fd(), name);
-    if (!file.Create()) FailSaving(errno);
-    if (!WriteBitmap24(file.Fd(), pixels)) FailSaving(errno);
-    if (exists) {
-        // The old file's owner and permissions, where we may give them; the
-        // owner first, since changing it clears set-id bits.
-        if (::fchown(file.Fd(), old.st_uid, old.st_gid) != 0) (void)::fchown(file.Fd(), uid_t(-1), old.st_gid);
-        (void)::fchmod(file.Fd(), old.st_mode & 07777);
-    }
-    if (::fdatasync(file.Fd()) != 0) FailSaving(errno);
-    if (!file.Replace(exists)) FailSaving(errno);
-}
-
-void SetNamedTemporaryFilesForTests(bool forced) { NamedTemporaryForced() = forced; }
-
-void SetBeforeReplaceHookForTests(std::function<void()> hook) { BeforeReplaceHook() = std::move(hook); }
 
 }  // namespace rt

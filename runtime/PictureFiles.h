@@ -1,6 +1,7 @@
 #pragma once
-// Reading and writing picture files. Both report failure by throwing
-// RuntimeError with a reason a person can read; neither shows anything.
+// Reading picture files (PictureFiles.cpp) and writing them (PictureSaving.cpp).
+// Both report failure by throwing RuntimeError with a reason a person can read;
+// neither shows anything.
 #include <cstdint>
 #include <functional>
 #include <stop_token>

@@ -4,6 +4,7 @@
     install_tree.py --build DIR --source DIR --id ID --version X.Y.Z --case prefix|deb|program-only"""
 
 import argparse
+import gzip
 import os
 import re
 import shutil
@@ -130,10 +131,56 @@ def check_metainfo(share, app_id, version):
         fail(f"metainfo release is not {version}")
 
 
+def gunzip_as_debian_wants(path):
+    """The text of a file gzipped at the highest level with no name or time stamp."""
+    with open(path, "rb") as f:
+        blob = f.read()
+    if blob[:3] != b"\x1f\x8b\x08":
+        fail(f"{path} is not gzipped")
+    if blob[3] & 0x08 or blob[4:8] != b"\0\0\0\0":
+        fail(f"{path} carries a file name or time stamp (gzip -n)")
+    if blob[8] != 2:
+        fail(f"{path} is not compressed at the highest level (gzip -9)")
+    return gzip.decompress(blob).decode("utf-8")
+
+
+def check_manual(share, version):
+    """The manual page in English and Japanese: the program, its options and its exit statuses."""
+    for lang, sections in ((None, [".SH NAME", ".SH SYNOPSIS", ".SH OPTIONS", ".SH EXIT STATUS", ".SH FILES"]),
+                           ("ja", [".SH 名前", ".SH 書式", ".SH オプション", ".SH 終了ステータス", ".SH ファイル"])):
+        path = os.path.join(share, "man", *([lang] if lang else []), "man1", "tessaly-dudez.1.gz")
+        if not os.path.isfile(path):
+            fail(f"no manual page at {path}")
+        page = gunzip_as_debian_wants(path)
+        if not page.startswith(".TH TESSALY-DUDEZ 1 ") or f'"Tessaly Dudez {version}"' not in page.splitlines()[0]:
+            fail(f"{path} does not begin as the manual page of Tessaly Dudez {version}: {page.splitlines()[0]!r}")
+        for needed in sections + [".B \\-\\-help", ".B \\-\\-version", ".B \\-\\-\n", "Tessaly.bmp"]:
+            if needed not in page:
+                fail(f"{path} lacks {needed!r}")
+
+
+def check_documents(share, version):
+    """copyright in the machine-readable format, with the metainfo's licence, and the changelog."""
+    doc = os.path.join(share, "doc", "tessaly-dudez")
+    with open(os.path.join(doc, "copyright"), encoding="utf-8") as f:
+        copyright = f.read()
+    if not copyright.startswith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"):
+        fail("copyright is not in the machine-readable format")
+    licence = ET.parse(os.path.join(share, "metainfo", os.listdir(os.path.join(share, "metainfo"))[0])).getroot()
+    licences = re.findall(r"^License: (\S+)$", copyright, re.M)
+    if not licences or set(licences) != {licence.findtext("project_license")}:
+        fail(f"copyright licenses {licences}, the metainfo {licence.findtext('project_license')!r}")
+    changelog = gunzip_as_debian_wants(os.path.join(doc, "changelog.gz"))
+    if not changelog.startswith(f"tessaly-dudez ({version}) "):
+        fail(f"the changelog's latest entry is not {version}: {changelog.splitlines()[0]!r}")
+
+
 def check_tree(share, app_id, version):
     check_desktop(share, app_id)
     check_icons(share, app_id)
     check_metainfo(share, app_id, version)
+    check_manual(share, version)
+    check_documents(share, version)
 
 
 def check_runs(exe, version):
@@ -157,7 +204,7 @@ def case_prefix(build, app_id, version, work):
         fail(f"installed besides the program and its desktop files: {unexpected}")
 
 
-def case_deb(build, app_id, version, work):
+def make_deb(build, version, work):
     if not shutil.which("cpack") or not shutil.which("dpkg-shlibdeps"):
         fail("cpack or dpkg-shlibdeps (dpkg-dev) missing: run scripts/setup")
     out = os.path.join(work, "package")
@@ -171,6 +218,11 @@ def case_deb(build, app_id, version, work):
     deb = os.path.join(out, debs[0])
     if debs[0] != f"tessaly-dudez_{version}_amd64.deb" and not debs[0].startswith(f"tessaly-dudez_{version}_"):
         fail(f"package named {debs[0]}")
+    return deb
+
+
+def case_deb(build, app_id, version, work):
+    deb = make_deb(build, version, work)
 
     def field(name):
         return subprocess.run(["dpkg-deb", "-f", deb, name], check=True, capture_output=True).stdout.decode().strip()
@@ -192,6 +244,27 @@ def case_deb(build, app_id, version, work):
         fail("the package has no /usr/bin/tessaly-dudez")
     check_tree(os.path.join(root, "usr", "share"), app_id, version)
     check_runs(exe, version)
+
+
+# lintian's tags that this package earns on purpose; docs/DEVELOPING.md says why.
+LINTIAN_JUSTIFIED = []
+
+
+def case_lintian(build, app_id, version, work):
+    """lintian on the .deb reports no error and no warning beyond the justified ones."""
+    if not shutil.which("lintian"):
+        print("SKIPPED: lintian is not installed (scripts/setup installs it)")
+        sys.exit(77)
+    deb = make_deb(build, version, work)
+    argv = ["lintian", "--fail-on", "error,warning", "--display-level", ">=warning", "--tag-display-limit", "0"]
+    if LINTIAN_JUSTIFIED:
+        argv += ["--suppress-tags", ",".join(LINTIAN_JUSTIFIED)]
+    r = subprocess.run(argv + [deb], capture_output=True, timeout=240)
+    report = r.stdout.decode(errors="replace").strip()
+    print(report or "lintian: no errors or warnings")
+    tags = [line for line in report.splitlines() if line[:2] in ("E:", "W:")]
+    if r.returncode != 0 or tags:
+        fail(f"lintian (status {r.returncode}) reports:\n{report}\n{r.stderr.decode(errors='replace')}")
 
 
 def case_program_only(build, app_id, version, work, source):
@@ -226,7 +299,7 @@ def case_program_only(build, app_id, version, work, source):
         fail(f"the default build is not the program alone: {default}")
 
 
-CASES = {"prefix": case_prefix, "deb": case_deb, "program-only": case_program_only}
+CASES = {"prefix": case_prefix, "deb": case_deb, "lintian": case_lintian, "program-only": case_program_only}
 
 
 def main():

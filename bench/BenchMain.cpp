@@ -362,7 +362,8 @@ void Save(const std::string& dir) {
         std::vector<double> program, bare;
         for (int r = -1; r < 9; ++r) {
             const double t0 = NowMs();
-            rt::SavePicture(picture, programPath);
+            if (const rt::Result<void> saved = rt::SavePicture(picture, programPath); !saved)
+                throw rt::RuntimeError(saved.Reason());
             const double t1 = NowMs();
             QSaveFile file(barePath);
             if (!file.open(QIODevice::WriteOnly) || file.write(bmp) != bmp.size() || !file.commit())

@@ -14,11 +14,9 @@ void vizOdeRodid::cmdSave_Click() {
     }
     const std::string path = rt::JoinPath(rt::App::Path(), "Tessaly.bmp");
     Picture3().SetPicture(Picture3().Image());
-    try {
-        rt::SavePicture(Picture3().Picture(), path);
-    } catch (const rt::RuntimeError& error) {
+    if (const rt::Result<void> saved = rt::SavePicture(Picture3().Picture(), path); !saved) {
         // The old file is still whole; the canvas stays in view so the user can try again.
-        rt::rtcMsgBox(std::string("[") + rt::DisplayName(path) + "]を作成できませんでした。\n" + error.what(), rt::vbCritical, rt::App::Title());
+        rt::rtcMsgBox(std::string("[") + rt::DisplayName(path) + "]を作成できませんでした。\n" + saved.Reason(), rt::vbCritical, rt::App::Title());
         return;
     }
     // The path as a person can read it, whatever bytes the folder's name holds.

@@ -1,13 +1,14 @@
 #pragma once
 // Reading picture files (PictureFiles.cpp) and writing them (PictureSaving.cpp).
-// Both report failure by throwing RuntimeError with a reason a person can read;
-// neither shows anything.
+// Loading reports failure by throwing RuntimeError, saving by its Result; both
+// with a reason a person can read, and neither shows anything.
 #include <cstdint>
 #include <functional>
 #include <stop_token>
 #include <string>
 
 #include "runtime/Picture.h"
+#include "runtime/Result.h"
 #include "runtime/RuntimeError.h"
 
 namespace rt {
@@ -36,6 +37,6 @@ Picture LoadPicture();
 // device of that name: those are refused. When writing fails, the old file
 // stays whole and nothing else is left behind; SIGTERM, SIGINT and SIGHUP
 // arriving meanwhile take effect once the file is whole or gone.
-void SavePicture(const Picture& picture, const std::string& path);
+Result<void> SavePicture(const Picture& picture, const std::string& path);
 
 }  // namespace rt

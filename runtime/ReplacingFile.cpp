@@ -7,6 +7,7 @@
 #include <functional>
 #include <random>
 
+#include "runtime/Reasons.h"
 #include "runtime/TestSeams.h"
 
 namespace rt {
@@ -43,6 +44,8 @@ bool WithHiddenName(const std::string& name, std::string& hidden, Make make) {
     return false;
 }
 
+Failure Why(int error) { return Failure{ReasonForError(error, FileAccess::Write)}; }
+
 }  // namespace
 
 ReplacingFile::~ReplacingFile() {
@@ -50,18 +53,20 @@ ReplacingFile::~ReplacingFile() {
     if (!temporary_.empty()) ::unlinkat(folder_, temporary_.c_str(), 0);
 }
 
-bool ReplacingFile::Create() {
+Result<void> ReplacingFile::Create() {
     if (!NamedTemporaryForced()) {
         fd_ = ::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-        if (fd_ >= 0) return true;
+        if (fd_ >= 0) return {};
     }
-    return WithHiddenName(name_, temporary_, [&](const std::string& hidden) {
+    const bool made = WithHiddenName(name_, temporary_, [&](const std::string& hidden) {
         fd_ = ::openat(folder_, hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         return fd_ >= 0;
     });
+    if (!made) return Why(errno);
+    return {};
 }
 
-bool ReplacingFile::Replace(bool targetExists) {
+Result<void> ReplacingFile::Replace(bool targetExists) {
     if (temporary_.empty()) {
         // Give the unnamed file a name: the target's own when there is none yet,
         // else a hidden one to rename from.
@@ -72,19 +77,19 @@ bool ReplacingFile::Replace(bool targetExists) {
         };
         if (!targetExists) {
             if (link(name_)) return Done();
-            if (errno != EEXIST) return false;
+            if (errno != EEXIST) return Why(errno);
         }
-        if (!WithHiddenName(name_, temporary_, link)) return false;
+        if (!WithHiddenName(name_, temporary_, link)) return Why(errno);
     }
     if (BeforeReplaceHook()) BeforeReplaceHook()();
-    if (::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) return false;
+    if (::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) return Why(errno);
     temporary_.clear();
     return Done();
 }
 
-bool ReplacingFile::Done() {
+Result<void> ReplacingFile::Done() {
     ::fsync(folder_);  // the new name reaches the disk too
-    return true;
+    return {};
 }
 
 void SetNamedTemporaryFilesForTests(bool forced) { NamedTemporaryForced() = forced; }

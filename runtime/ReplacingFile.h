@@ -6,6 +6,8 @@
 // temporary file) is removed.
 #include <string>
 
+#include "runtime/Result.h"
+
 namespace rt {
 
 class ReplacingFile {
@@ -17,15 +19,15 @@ public:
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
     // A file without a name where the file system allows it (nothing to leave
-    // behind even if the program is killed), else a hidden named one; false with errno.
-    bool Create();
+    // behind even if the program is killed), else a hidden named one.
+    Result<void> Create();
     int Fd() const { return fd_; }
 
-    // Puts the complete file in the target's place; false with errno.
-    bool Replace(bool targetExists);
+    // Puts the complete file in the target's place.
+    Result<void> Replace(bool targetExists);
 
 private:
-    bool Done();
+    Result<void> Done();
 
     const int folder_;
     const std::string name_;

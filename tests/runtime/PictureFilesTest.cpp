@@ -230,7 +230,7 @@ TEST_F(Files, PhotosWithAnOrientationTagLoadUpright) {
 TEST_F(Files, SavedBitmapIs24BitAndRoundTrips) {
     const QImage gradient = testpics::Gradient(47, 33);
     const std::string path = Path("Tessaly.bmp");
-    rt::SavePicture(rt::Picture(gradient), path);
+    ASSERT_TRUE(rt::SavePicture(rt::Picture(gradient), path));
     const QByteArray bytes = ReadBytes(path);
     ASSERT_GE(bytes.size(), 54);
     EXPECT_EQ(bytes.left(2), QByteArray("BM"));
@@ -244,8 +244,8 @@ TEST_F(Files, SavedBitmapIs24BitAndRoundTrips) {
 
 TEST_F(Files, SavingReplacesTheOldFile) {
     const std::string path = Path("Tessaly.bmp");
-    rt::SavePicture(testpics::Solid(5, 5, Qt::red), path);
-    rt::SavePicture(testpics::Solid(7, 3, Qt::green), path);
+    ASSERT_TRUE(rt::SavePicture(testpics::Solid(5, 5, Qt::red), path));
+    ASSERT_TRUE(rt::SavePicture(testpics::Solid(7, 3, Qt::green), path));
     const rt::Picture back = rt::LoadPicture(path);
     EXPECT_EQ(back.PixelWidth(), 7);
     EXPECT_EQ(testpics::PixelAt(back.Pixels(), 0, 0), 0x00FF00u);
@@ -254,32 +254,28 @@ TEST_F(Files, SavingReplacesTheOldFile) {
 
 TEST_F(Files, AFailedSaveLeavesTheOldFileWhole) {
     const std::string path = Path("Tessaly.bmp");
-    rt::SavePicture(testpics::Solid(5, 5, Qt::red), path);
+    ASSERT_TRUE(rt::SavePicture(testpics::Solid(5, 5, Qt::red), path));
     const QByteArray before = ReadBytes(path);
-    EXPECT_THROW(rt::SavePicture(rt::Picture(), path), rt::RuntimeError);  // nothing to save
+    const rt::Result<void> nothing = rt::SavePicture(rt::Picture(), path);
+    ASSERT_FALSE(nothing);
+    EXPECT_EQ(nothing.Reason(), "保存する画像がありません。");
     EXPECT_EQ(ReadBytes(path), before);
 
-    // The writer fails half-way through the new picture, as a full disk would make it.
+    // The writer fails half-way through the new picture, as a broken encoder would, with no reason of the system's.
     rt::SetBitmapWriteFaultForTests(100);
-    try {
-        rt::SavePicture(testpics::Solid(40, 30, Qt::green), path);
-        ADD_FAILURE() << "saved although the writer failed";
-    } catch (const rt::RuntimeError& e) {
-        EXPECT_STRNE(e.what(), "");
-    }
+    const rt::Result<void> cut = rt::SavePicture(testpics::Solid(40, 30, Qt::green), path);
     rt::SetBitmapWriteFaultForTests(-1);
+    ASSERT_FALSE(cut) << "saved although the writer failed";
+    EXPECT_EQ(cut.Reason(), "画像を書き出せませんでした。");
     EXPECT_EQ(ReadBytes(path), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"Tessaly.bmp"});
 }
 
 TEST_F(Files, ASaveOntoAFolderLeavesTheFolderAsItWas) {
     ASSERT_TRUE(QDir(dir.path()).mkpath("sub/Tessaly.bmp"));
-    try {
-        rt::SavePicture(testpics::Solid(5, 5, Qt::red), Path("sub/Tessaly.bmp"));
-        ADD_FAILURE() << "saved over a folder";
-    } catch (const rt::RuntimeError& e) {
-        EXPECT_STRNE(e.what(), "");
-    }
+    const rt::Result<void> saved = rt::SavePicture(testpics::Solid(5, 5, Qt::red), Path("sub/Tessaly.bmp"));
+    ASSERT_FALSE(saved) << "saved over a folder";
+    EXPECT_EQ(saved.Reason(), "同じ名前のフォルダーがあるため保存できません。");
     const QDir::Filters everything = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
     EXPECT_EQ(QDir(dir.filePath("sub")).entryList(everything), QStringList{"Tessaly.bmp"});
     EXPECT_TRUE(QFileInfo(dir.filePath("sub/Tessaly.bmp")).isDir());

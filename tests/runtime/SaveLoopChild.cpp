@@ -24,5 +24,6 @@ int main(int argc, char** argv) {
     second.fill(0xFFC0B0A0);
     const rt::Picture pictures[] = {rt::Picture(first), rt::Picture(second)};
     if (::write(1, "r", 1) != 1) return 3;
-    for (unsigned i = 0;; ++i) rt::SavePicture(pictures[i % 2], target);
+    for (unsigned i = 0;; ++i)
+        if (!rt::SavePicture(pictures[i % 2], target)) return 4;
 }

@@ -253,19 +253,14 @@ const SaveFault kFaults[] = {
      "画像を書き出せませんでした。"},
 };
 
-TEST_P(SaveFaults, ThrowsItsReasonAndLeavesTheFolderAsItWas) {
+TEST_P(SaveFaults, FailsWithItsReasonAndLeavesTheFolderAsItWas) {
     const SaveFault& fault = GetParam();
     if (const std::string skip = fault.setUp(*this); !skip.empty()) GTEST_SKIP() << skip;
     const auto before = Snapshot(root.toStdString());
 
-    std::string reason;
-    try {
-        rt::SavePicture(testpics::Solid(pictureSide, pictureSide, Qt::blue), target.toStdString());
-        ADD_FAILURE() << "the save succeeded";
-    } catch (const rt::RuntimeError& error) {
-        reason = error.what();
-    }
-    EXPECT_EQ(reason, fault.reason);
+    const rt::Result<void> saved = rt::SavePicture(testpics::Solid(pictureSide, pictureSide, Qt::blue), target.toStdString());
+    ASSERT_FALSE(saved) << "the save succeeded";
+    EXPECT_EQ(saved.Reason(), fault.reason);
     EXPECT_EQ(Snapshot(root.toStdString()), before) << "something changed: a file was lost, altered or left behind";
 
     // Once the cause is gone, the same save works and replaces the old file.
@@ -274,7 +269,7 @@ TEST_P(SaveFaults, ThrowsItsReasonAndLeavesTheFolderAsItWas) {
     if (QFileInfo(target).isDir()) QDir(target).removeRecursively();
     QDir().mkpath(QFileInfo(target).absolutePath());
     QFile::remove(folder + "/filler");
-    rt::SavePicture(testpics::Solid(pictureSide, pictureSide, Qt::blue), target.toStdString());
+    ASSERT_TRUE(rt::SavePicture(testpics::Solid(pictureSide, pictureSide, Qt::blue), target.toStdString()));
     EXPECT_EQ(rt::LoadPicture(target.toStdString()).PixelWidth(), pictureSide);
 }
 

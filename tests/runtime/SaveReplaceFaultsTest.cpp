@@ -120,7 +120,7 @@ TEST_P(SaveRoad, KeepsTheOldFilesOwnerAndPermissions) {
         struct stat before {};
         ASSERT_EQ(::stat(Target().c_str(), &before), 0);
 
-        rt::SavePicture(testpics::Solid(9, 4, Qt::red), Target());
+        ASSERT_TRUE(rt::SavePicture(testpics::Solid(9, 4, Qt::red), Target()));
         struct stat after {};
         ASSERT_EQ(::stat(Target().c_str(), &after), 0);
         EXPECT_NE(after.st_ino, before.st_ino) << "written into the old file instead of replacing it";
@@ -134,7 +134,7 @@ TEST_P(SaveRoad, KeepsTheOldFilesOwnerAndPermissions) {
 
 TEST_P(SaveRoad, ANewFileGetsTheUsualPermissions) {
     const mode_t mask = ::umask(022);
-    rt::SavePicture(testpics::Solid(3, 3, Qt::red), Target());
+    ASSERT_TRUE(rt::SavePicture(testpics::Solid(3, 3, Qt::red), Target()));
     ::umask(mask);
     struct stat st {};
     ASSERT_EQ(::stat(Target().c_str(), &st), 0);
@@ -153,8 +153,9 @@ TEST_P(SaveRoad, TheTemporaryFileIsHiddenAndGoneAfterwards) {
         }
         std::set<std::string> seen;
         rt::SetBeforeReplaceHookForTests([&] { seen = Names(folder); });
-        rt::SavePicture(testpics::Solid(5, 5, Qt::green), Target());
+        const rt::Result<void> saved = rt::SavePicture(testpics::Solid(5, 5, Qt::green), Target());
         rt::SetBeforeReplaceHookForTests(nullptr);
+        ASSERT_TRUE(saved);
 
         std::set<std::string> others = seen;
         others.erase("Tessaly.bmp");
@@ -173,7 +174,9 @@ TEST_P(SaveRoad, TheTemporaryFileIsHiddenAndGoneAfterwards) {
 TEST_P(SaveRoad, NeverWritesThroughALink) {
     ASSERT_TRUE(Write(folder + "/precious.bmp", "precious"));
     ASSERT_EQ(::symlink("precious.bmp", Target().c_str()), 0);
-    EXPECT_THROW(rt::SavePicture(testpics::Solid(5, 5, Qt::green), Target()), rt::RuntimeError);
+    const rt::Result<void> saved = rt::SavePicture(testpics::Solid(5, 5, Qt::green), Target());
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.Reason(), "同じ名前のシンボリックリンクがあるため保存できません。");
     EXPECT_EQ(Read(folder + "/precious.bmp"), "precious");
     char link[64] = {};
     EXPECT_EQ(::readlink(Target().c_str(), link, sizeof link - 1), 12);

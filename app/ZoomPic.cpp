@@ -29,5 +29,7 @@ void vizOdeRodid::ZoomPic(float sZoom, const int16_t& idx) {
         picCol(i).Move(left + width, top);
         picCol(i).SetVisible(true);
         picCol(i).ZOrder();
+
+        DescribeSlot(i);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "app/Program.h"
 #include "runtime/App.h"
+#include "runtime/KeyCodes.h"
 #include "runtime/Numbers.h"
 #include "runtime/Screen.h"
 #include "runtime/SystemColours.h"
@@ -68,6 +69,34 @@ void vizOdeRodid::picZoom_MouseDown(int16_t Index, int16_t Button, int16_t Shift
 void vizOdeRodid::picCol_MouseDown(int16_t Index, int16_t Button, int16_t Shift, float X, float Y) {
     (void)Shift, (void)X, (void)Y;
     BringSlotToFrontAndOpenDialogOnRightClick(Index, Button);
+}
+
+namespace {
+
+// The keys that do on a slot what a right click does: the context-menu key and
+// Shift+F10, as on the rest of the desktop, and Enter and Space, as on a button.
+bool IsRightClickKey(int16_t KeyCode, int16_t Shift) {
+    switch (KeyCode) {
+    case rt::vbKeyContextMenu: return (Shift & (rt::vbCtrlMask | rt::vbAltMask)) == 0;
+    case rt::vbKeyF10: return Shift == rt::vbShiftMask;
+    case rt::vbKeyReturn:
+    case rt::vbKeySpace: return Shift == 0;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+void vizOdeRodid::picZoom_KeyDown(int16_t Index, int16_t& KeyCode, int16_t Shift) {
+    if (!IsRightClickKey(KeyCode, Shift)) return;
+    KeyCode = 0;
+    picZoom_MouseDown(Index, 2, 0, 0, 0);
+}
+
+void vizOdeRodid::picCol_KeyDown(int16_t Index, int16_t& KeyCode, int16_t Shift) {
+    if (!IsRightClickKey(KeyCode, Shift)) return;
+    KeyCode = 0;
+    picCol_MouseDown(Index, 2, 0, 0, 0);
 }
 
 // Any button brings the slot to the front; the right one also opens the dialog.

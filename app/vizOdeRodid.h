@@ -43,6 +43,9 @@ protected:
     void Form_Unload(int16_t& Cancel) override;
 
 private:
+    // The built-in picture, stored with the window.
+    static constexpr const char* kBuiltInPicture = ":/assets/builtin.bmp";
+
     void CreateControls();
 
     void cmdFile_Click();
@@ -59,6 +62,13 @@ private:
     bool TakesDrops();
     void LoadFilesIntoSlots(int16_t Index, const std::vector<std::string>& Files);
     void LoadFileIntoSlot(int16_t Index, const std::string& path);
+    // The keyboard's right click on a slot, for a user without a mouse.
+    void picZoom_KeyDown(int16_t Index, int16_t& KeyCode, int16_t Shift);
+    void picCol_KeyDown(int16_t Index, int16_t& KeyCode, int16_t Shift);
+    // Names the slots' boxes for assistive technology, with a tip on how to choose a picture.
+    void NameSlots();
+    // Tells assistive technology which file slot i shows now.
+    void DescribeSlot(int i);
     // The slot view back: the canvas hidden, every preview and blue copy shown.
     void ShowSlotView();
     // File, Tiling, Save and Quit all taking clicks, or none of them.
@@ -73,6 +83,8 @@ private:
     void ClearCanvasForARun();
     void TilePasses();
     void Picture3_Click();
+    // The keyboard's click on the canvas.
+    void Picture3_KeyDown(int16_t& KeyCode, int16_t Shift);
     void cmdSave_Click();
 
     int32_t lScrWidth = 0;

@@ -96,7 +96,9 @@ void vizOdeRodid::CreateControls() {
     SetTabOrder(tabOrder);
 
     // The built-in picture is stored with the window, in the first slot only.
-    picSrc(0).SetPicture(rt::LoadPicture(":/assets/builtin.bmp"));
+    picSrc(0).SetPicture(rt::LoadPicture(kBuiltInPicture));
+
+    NameSlots();
 
     for (int16_t i = 0; i < 5; ++i) {
         picZoom(i).onMouseDown = [this, i](int16_t b, int16_t s, float x, float y) { picZoom_MouseDown(i, b, s, x, y); };
@@ -108,8 +110,11 @@ void vizOdeRodid::CreateControls() {
         picCol(i).onOLEDragOver = [this, i] { return picCol_OLEDragOver(i); };
         picZoom(i).onOLEDragDrop = [this, i](const std::vector<std::string>& files) { picZoom_OLEDragDrop(i, files); };
         picCol(i).onOLEDragDrop = [this, i](const std::vector<std::string>& files) { picCol_OLEDragDrop(i, files); };
+        picZoom(i).onKeyDown = [this, i](int16_t& k, int16_t s) { picZoom_KeyDown(i, k, s); };
+        picCol(i).onKeyDown = [this, i](int16_t& k, int16_t s) { picCol_KeyDown(i, k, s); };
     }
     Picture3().onClick = [this] { Picture3_Click(); };
+    Picture3().onKeyDown = [this](int16_t& k, int16_t s) { Picture3_KeyDown(k, s); };
     cmdFile().onClick = [this] { cmdFile_Click(); };
     cmdTiling().onClick = [this] { cmdTiling_Click(); };
     cmdSave().onClick = [this] { cmdSave_Click(); };

@@ -5,6 +5,7 @@
 #include "app/vizOdeRodid.h"
 #include "canvas/IntegerHalf.h"
 #include "runtime/DoEvents.h"
+#include "runtime/KeyCodes.h"
 #include "runtime/PictureFiles.h"
 #include "runtime/Random.h"
 
@@ -81,4 +82,11 @@ void vizOdeRodid::TilePasses() {
 void vizOdeRodid::Picture3_Click() {
     bStop = true;
     SetButtonsEnabled(true);
+}
+
+// Enter or Space on the canvas, which Tab reaches while it is shown, is a click on it.
+void vizOdeRodid::Picture3_KeyDown(int16_t& KeyCode, int16_t Shift) {
+    if ((KeyCode != rt::vbKeyReturn && KeyCode != rt::vbKeySpace) || Shift != 0) return;
+    KeyCode = 0;
+    Picture3_Click();
 }

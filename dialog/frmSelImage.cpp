@@ -23,15 +23,20 @@ frmSelImage::frmSelImage(vizOdeRodid& owner) : vizOdeRodid_(owner) {
 
 // The controls in tab order.
 void frmSelImage::CreateControls() {
+    // Each list is named for what it holds; a screen reader would otherwise name the
+    // drive list by the drive it shows, and the other two not at all.
     Drive1_ = new rt::DriveListBox(this);
     Drive1_->Move(120, 120, 2475, 300);
+    Drive1_->SetAccessibleName("ドライブ");
 
     Dir1_ = new rt::DirListBox(this);
     Dir1_->Move(120, 540, 2415, 2400);
+    Dir1_->SetAccessibleName("フォルダー");
 
     File1_ = new rt::FileListBox(this);
     File1_->Move(2700, 120, 2775, 2790);
     File1_->SetPattern("*.bmp;*.jpg;*.jpeg;*.gif");
+    File1_->SetAccessibleName("画像ファイル");
 
     chkPreview_ = new rt::CheckBox(this);
     chkPreview_->Move(180, 3120, 1575, 255);

@@ -56,6 +56,14 @@ public:
     std::string Name() const { return this->objectName().toStdString(); }
     void SetName(const std::string& name) { this->setObjectName(QString::fromStdString(name)); }
 
+    // What assistive technology (a screen reader) says for the control: its
+    // name, a sentence about it, and the tip shown when the pointer rests on it.
+    void SetAccessibleName(const std::string& name) { this->setAccessibleName(QString::fromStdString(name)); }
+    void SetAccessibleDescription(const std::string& text) {
+        this->setAccessibleDescription(QString::fromStdString(text));
+    }
+    void SetToolTip(const std::string& text) { this->setToolTip(QString::fromStdString(text)); }
+
 protected:
     Widget* QtWidget() { return this; }
     const Widget* QtWidget() const { return this; }

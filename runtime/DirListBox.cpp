@@ -39,6 +39,12 @@ std::string DirListBox::List(int index) const {
     return index >= 0 && static_cast<size_t>(index) < paths_.size() ? paths_[static_cast<size_t>(index)] : std::string();
 }
 
+void DirListBox::Entry(const QIcon& icon, const QString& indent, const QString& name) {
+    auto* entry = new QListWidgetItem(icon, indent + name, this);
+    // The spaces only show the depth: a screen reader says the folder's name alone.
+    entry->setData(Qt::AccessibleTextRole, name);
+}
+
 Result<void> DirListBox::Show(const std::string& folder, bool orChainOnly) {
     if (!IsFolder(folder) && !orChainOnly) return Failure{"フォルダー[" + DisplayName(folder) + "]が見つかりません。"};
     // Listed before anything changes, so that a folder that cannot be read leaves the list as it was.
@@ -74,14 +80,14 @@ Result<void> DirListBox::Show(const std::string& folder, bool orChainOnly) {
     const QString indent = QStringLiteral("  ");
     for (size_t depth = 0; depth < chain.size(); ++depth) {
         const QString text = Shown(depth == 0 ? chain[depth] : BaseName(chain[depth]));
-        new QListWidgetItem(open, indent.repeated(static_cast<qsizetype>(depth)) + text, this);
+        Entry(open, indent.repeated(static_cast<qsizetype>(depth)), text);
         paths_.push_back(chain[depth]);
     }
     QListWidgetItem* shown = item(count() - 1);
 
     const QString inner = indent.repeated(static_cast<qsizetype>(chain.size()));
     for (const std::string& name : subfolders) {
-        new QListWidgetItem(closed, inner + Shown(name), this);
+        Entry(closed, inner, Shown(name));
         paths_.push_back(folder == "/" ? "/" + name : folder + "/" + name);
     }
     setCurrentItem(shown);

@@ -46,6 +46,8 @@ private:
     // folder that cannot be listed shows its chain alone.
     Result<void> Show(const std::string& folder, bool orChainOnly = false);
     void Open(QListWidgetItem* item);
+    // Adds an entry showing the name indented by the spaces.
+    void Entry(const QIcon& icon, const QString& indent, const QString& name);
 
     std::string path_;
     std::vector<std::string> paths_;  // each entry's full path, in bytes

@@ -2,6 +2,7 @@
 
 #include <QSignalBlocker>
 
+#include "runtime/AccessibleRoles.h"
 #include "runtime/ControlGeometry.h"
 #include "runtime/Drives.h"
 #include "runtime/FileNames.h"
@@ -17,6 +18,7 @@ bool Holds(const std::string& drive, const std::string& path) {
 }  // namespace
 
 DriveListBox::DriveListBox(Parent parent) : Control<QComboBox>(parent.Widget()) {
+    UseAccessibleRoles();
     // Once per opening, from the mount table alone: no drive is touched here.
     RefreshDrives();
     const std::string current = CurrentDrive();

@@ -5,13 +5,14 @@
 #include <QKeyEvent>
 #include <QPalette>
 
+#include "runtime/AccessibleRoles.h"
 #include "runtime/QtWidget.h"
 #include "runtime/SystemColours.h"
 #include "runtime/Twips.h"
 
 namespace rt {
 
-Form::Form() : QWidget(nullptr) {}
+Form::Form() : QWidget(nullptr) { UseAccessibleRoles(); }
 
 Parent::Parent(Form* form) : widget_(form) {}
 

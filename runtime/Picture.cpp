@@ -2,7 +2,6 @@
 
 #include <QImage>
 
-
 namespace rt {
 
 Picture::Picture(const QImage& pixels) {
@@ -11,6 +10,17 @@ Picture::Picture(const QImage& pixels) {
 
 int Picture::PixelWidth() const { return pixels_ ? pixels_->width() : 0; }
 int Picture::PixelHeight() const { return pixels_ ? pixels_->height() : 0; }
+
+const std::string& Picture::File() const {
+    static const std::string kNone;
+    return file_ ? *file_ : kNone;
+}
+
+Picture Picture::ReadFrom(const std::string& file) const {
+    Picture named = *this;
+    named.file_ = std::make_shared<const std::string>(file);
+    return named;
+}
 
 const QImage& Picture::Pixels() const {
     static const QImage kNone;

@@ -2,6 +2,7 @@
 // A picture: shared, reference-counted, immutable pixels. Copying a Picture
 // shares the one object; nothing copies pixels except painting.
 #include <memory>
+#include <string>
 
 class QImage;
 
@@ -21,12 +22,19 @@ public:
     // True when both refer to the same picture object (or both are empty).
     bool SameObject(const Picture& other) const { return pixels_ == other.pixels_; }
 
+    // The file it was read from, as LoadPicture was given it; empty for a
+    // picture made otherwise (painted, or the empty picture).
+    const std::string& File() const;
+    // The same picture object, known as read from the file.
+    Picture ReadFrom(const std::string& file) const;
+
     // The pixels (RGB32, or premultiplied ARGB32 when the picture has clear parts).
     // Only the run time looks at them.
     const QImage& Pixels() const;
 
 private:
     std::shared_ptr<const QImage> pixels_;
+    std::shared_ptr<const std::string> file_;
 };
 
 }  // namespace rt

@@ -3,11 +3,15 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QMimeData>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <cmath>
 
+#include "runtime/AccessibleRoles.h"
+#include "runtime/KeyCodes.h"
 #include "runtime/Twips.h"
 #include "runtime/UriList.h"
 
@@ -28,6 +32,20 @@ int16_t ShiftCode(Qt::KeyboardModifiers modifiers) {
                    (modifiers & Qt::AltModifier ? 4 : 0));
 }
 
+// The key's code for a KeyDown handler; 0 for keys a handler is not told of.
+int16_t KeyCodeOf(int key) {
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) return int16_t(key);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return int16_t(vbKeyF1 + (key - Qt::Key_F1));
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return vbKeyReturn;
+    case Qt::Key_Escape: return vbKeyEscape;
+    case Qt::Key_Space: return vbKeySpace;
+    case Qt::Key_Menu: return vbKeyContextMenu;
+    default: return 0;
+    }
+}
+
 }  // namespace
 
 PictureBox::PictureBox(Parent parent) : Control(parent.Widget()) {
@@ -37,6 +55,7 @@ PictureBox::PictureBox(Parent parent) : Control(parent.Widget()) {
     setAttribute(Qt::WA_NoSystemBackground);
     // Like any control, a picture box takes the focus by Tab and by a click.
     setFocusPolicy(Qt::StrongFocus);
+    UseAccessibleRoles();
 }
 
 QRgb PictureBox::Background() const { return image_.Background(); }
@@ -145,10 +164,55 @@ void PictureBox::paintEvent(QPaintEvent* event) {
     if (autoRedraw_ && !image_.IsNull()) {
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(dirty.topLeft(), image_.Pixels(), dirty);
-        return;
+    } else {
+        painter.fillRect(dirty, Background());
+        if (!picture_.IsEmpty()) painter.drawImage(0, 0, picture_.Pixels());
     }
-    painter.fillRect(dirty, Background());
-    if (!picture_.IsEmpty()) painter.drawImage(0, 0, picture_.Pixels());
+    if (keyboardFocus_ && hasFocus()) PaintFocusMark(painter);
+}
+
+// Two rings, black outside and white inside, so the mark shows on any picture.
+// On a canvas larger than its form the mark follows the form's edge.
+void PictureBox::PaintFocusMark(QPainter& painter) const {
+    const double ratio = DevicePixelRatio();
+    const QSize form = parentWidget() ? parentWidget()->size() * ratio : PixelSize();
+    const QRect inside = PixelRect().intersected(QRect(-Device().topLeft(), form));
+    const int ring = std::max(1, int(std::lround(ratio)));
+    if (inside.width() < 4 * ring || inside.height() < 4 * ring) return;
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    const auto frame = [&](const QRect& r, const QColor& colour) {
+        painter.fillRect(QRect(r.left(), r.top(), r.width(), ring), colour);
+        painter.fillRect(QRect(r.left(), r.bottom() - ring + 1, r.width(), ring), colour);
+        painter.fillRect(QRect(r.left(), r.top() + ring, ring, r.height() - 2 * ring), colour);
+        painter.fillRect(QRect(r.right() - ring + 1, r.top() + ring, ring, r.height() - 2 * ring), colour);
+    };
+    frame(inside, Qt::black);
+    frame(inside.adjusted(ring, ring, -ring, -ring), Qt::white);
+}
+
+void PictureBox::focusInEvent(QFocusEvent* event) {
+    switch (event->reason()) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason: keyboardFocus_ = true; break;
+    case Qt::MouseFocusReason: keyboardFocus_ = false; break;
+    default: break;  // back to a window that was left, or given by the program: as it was
+    }
+    QWidget::focusInEvent(event);
+}
+
+void PictureBox::keyPressEvent(QKeyEvent* event) {
+    int16_t KeyCode = KeyCodeOf(event->key());
+    if (KeyCode != 0 && onKeyDown) {
+        onKeyDown(KeyCode, ShiftCode(event->modifiers()));
+        if (KeyCode == 0) {
+            // A key taken by the box: the keyboard is in use here, so the mark shows.
+            keyboardFocus_ = true;
+            update();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void PictureBox::mousePressEvent(QMouseEvent* event) {

@@ -5,6 +5,12 @@
 // The box lies on whole device pixels and shows its image one pixel per device
 // pixel at any scale; where that place does not fill whole logical pixels, the
 // widget covers it and leaves the rest of its logical area to what lies below.
+//
+// A box that has the focus shows a focus mark along the edge of its part inside
+// the form when the keyboard brought the focus there (Tab, Shift+Tab) or a key
+// pressed on it was taken; a click gives the focus without a mark, so the
+// mouse user sees nothing new. The mark is drawn on the screen only: the
+// persistent image, Image and all that is painted from them never hold it.
 #include <QImage>
 #include <QWidget>
 #include <cstdint>
@@ -16,6 +22,8 @@
 #include "runtime/PersistentImage.h"
 #include "runtime/Picture.h"
 #include "runtime/RasterOp.h"
+
+class QPainter;
 
 namespace rt {
 
@@ -53,6 +61,10 @@ public:
     std::function<void(int16_t button, int16_t shift, float x, float y)> onMouseDown;
     // A button pressed and released over the box.
     std::function<void()> onClick;
+    // A key pressed while the box has the focus: its code (runtime/KeyCodes.h)
+    // and the modifiers, as for onMouseDown. Setting KeyCode to 0 takes the key,
+    // so that the form does not act on it as well.
+    std::function<void(int16_t& KeyCode, int16_t Shift)> onKeyDown;
 
     // With OLEDropMode 1 the box takes local files dragged onto it from another
     // program (a file manager's text/uri-list), as a copy, never a move. The
@@ -75,6 +87,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void ResizePixels(int width, int height);
@@ -89,6 +103,8 @@ private:
     QRgb Background() const;
     // Whether a drag or drop offering these data is taken now, as a copy.
     bool TakesDrag(QDropEvent* event);
+    // The focus mark, around the part of the box that lies inside its form, in image pixels.
+    void PaintFocusMark(QPainter& painter) const;
 
     rt::Picture picture_;
 
@@ -96,6 +112,7 @@ private:
     bool autoSize_ = false;
     bool autoRedraw_ = false;
     bool pressed_ = false;
+    bool keyboardFocus_ = false;  // the focus came by the keyboard: the mark shows
 };
 
 }  // namespace rt

@@ -149,7 +149,7 @@ Picture LoadPicture() { return Picture(); }
 
 Picture LoadPicture(const std::string& path) { return LoadPicture(path, std::stop_token()); }
 
-Picture LoadPicture(const std::string& path, std::stop_token stop) {
+static Picture DecodePictureFile(const std::string& path, std::stop_token stop) {
     QFile file;
     if (path.starts_with(":/")) {  // a picture built into the program
         file.setFileName(FromUtf8(path));
@@ -220,6 +220,10 @@ Picture LoadPicture(const std::string& path, std::stop_token stop) {
     CheckSize(image.size());
     if (format == "bmp") image = OpaqueWhenAlphaIsUnused(std::move(image));
     return Picture(ToPaintableFormat(image));
+}
+
+Picture LoadPicture(const std::string& path, std::stop_token stop) {
+    return DecodePictureFile(path, stop).ReadFrom(path);
 }
 
 }  // namespace rt

@@ -1,11 +1,14 @@
 // What each shape of scan costs libjpeg-turbo per block, against the price the
 // decoder charges for it (runtime/JpegScanPrices.cpp). Run on one core:
 //   taskset -c 3 bench-jpeg-scan-prices [SIDE]
+//   taskset -c 3 bench-jpeg-scan-prices photo WIDTH HEIGHT
 // Each shape is a file whose last scan is repeated; two files that differ only
 // in the number of repeats are decoded in full (plain libjpeg, no budget) and
 // the difference, per repeat and per block, is the scan's cost. Prints one row
 // per shape: ns per block, bytes per scan, ns per byte, the price in units per
 // block and the ratio of cost to price (above 1: the price is too low).
+// With "photo": plain progressive photos of that size, Huffman and arithmetic,
+// their bytes, a plain decode and LoadPicture, which must load them.
 #include <cstddef>
 #include <cstdio>
 #include <jpeglib.h>
@@ -18,6 +21,9 @@
 #include <vector>
 
 #include "runtime/JpegScanPrices.h"
+#include "runtime/PictureFiles.h"
+#include <QFile>
+#include <QTemporaryDir>
 #include "tests/runtime/HostileJpeg.h"
 
 namespace {
@@ -78,7 +84,33 @@ const char* BlocksName(hostile::Blocks b) {
 
 }  // namespace
 
+int Photos(int width, int height) {
+    QTemporaryDir dir;
+    for (const bool arithmetic : {false, true}) {
+        const QByteArray jpeg = hostile::EncodePhoto(width, height, arithmetic);
+        const QString path = dir.path() + "/photo.jpg";
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size()) return 1;
+        file.close();
+        const double plain = DecodeSeconds(jpeg);
+        std::string outcome = "ok";
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            rt::LoadPicture(path.toStdString());
+        } catch (const rt::RuntimeError& error) {
+            outcome = error.what();
+        }
+        const double load = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("%-8s %dx%d %10lld bytes  plain decode %.3f s  LoadPicture %.3f s  %s\n",
+                    arithmetic ? "arith" : "huffman", width, height, (long long)jpeg.size(), plain, load,
+                    outcome.c_str());
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc > 3 && std::string(argv[1]) == "photo") return Photos(std::atoi(argv[2]), std::atoi(argv[3]));
     const int side = argc > 1 ? std::atoi(argv[1]) : 1024;
     const int64_t blocksPerComponent = int64_t((side + 7) / 8) * ((side + 7) / 8);
     using hostile::Colours;

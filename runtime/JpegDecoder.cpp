@@ -166,22 +166,26 @@ void OutputMessage(j_common_ptr) {}
 // components, however few bytes it has: an end-of-band run over the whole
 // picture is a hundred bytes, and arithmetic coding decides a whole band of
 // zeros for next to nothing. Each scan is charged its price (JpegScanPrices.h)
-// as it starts. A file may spend a fixed budget and, beyond it, 100 units for
-// every byte of its scans (skipped markers such as comments earn nothing),
-// but never more than the ceiling: a real photo carries data in proportion to
+// row by row as it is read. A file may spend a fixed budget and, beyond it,
+// 100 units for every byte of its scans read so far (200 when arithmetic-coded,
+// whose real photos take about 190 ns a byte here against Huffman's 70; skipped
+// markers such as comments earn nothing), but never more than the ceiling: a real photo carries data in proportion to
 // its scans and stays far below, while floods of cheap scans are refused
 // before they have cost about a second. The ceiling is higher for the largest
 // pictures, whose usual progression (libjpeg's) costs more at these prices:
 // such a photo still loads, and a file of that size and data costs no more.
 constexpr int64_t kScanBudget = 600'000'000;
 constexpr int64_t kScanUnitsPerByte = 100;
-constexpr int64_t kScanCeiling = 1'200'000'000;
+constexpr int64_t kArithmeticScanUnitsPerByte = 200;
+constexpr int64_t kScanCeiling = 900'000'000;
 
 struct Monitor {
     jpeg_progress_mgr manager{};
     std::stop_token stop;
     int lastScan = 0;
-    int64_t spent = 0;
+    int64_t spent = 0;        // the scans before this one, and this one's rows so far
+    int64_t scanPrice = 0;    // this scan's whole price
+    int64_t scanCharged = 0;  // of which charged so far
     int64_t ceiling = kScanCeiling;
     std::array<bool, MAX_COMPONENTS> decoded{};  // components a sequential scan has given pixels
 };
@@ -227,12 +231,23 @@ void Progress(j_common_ptr common) {
     auto cinfo = reinterpret_cast<j_decompress_ptr>(common);
     auto& monitor = *reinterpret_cast<Monitor*>(cinfo->progress);
     if (monitor.stop.stop_requested()) Refuse(common, JpegDecoding::Stopped);
-    if (cinfo->input_scan_number == monitor.lastScan || cinfo->comps_in_scan <= 0) return;
-    monitor.lastScan = cinfo->input_scan_number;
-    monitor.spent += ScanCost(cinfo, monitor);
+    if (cinfo->comps_in_scan <= 0) return;
+    if (cinfo->input_scan_number != monitor.lastScan) {
+        // The scan before is over: the rest of its price.
+        monitor.spent += monitor.scanPrice - monitor.scanCharged;
+        monitor.lastScan = cinfo->input_scan_number;
+        monitor.scanPrice = ScanCost(cinfo, monitor);
+        monitor.scanCharged = 0;
+        if (cinfo->input_scan_number > kMaxJpegScans) Refuse(common, JpegDecoding::TooManyScans);
+    }
+    const int64_t rows = std::max<int64_t>(cinfo->total_iMCU_rows, 1);
+    const int64_t charged = monitor.scanPrice * std::min<int64_t>(cinfo->input_iMCU_row, rows) / rows;
+    monitor.spent += charged - monitor.scanCharged;
+    monitor.scanCharged = charged;
     const Source& source = SourceOf(cinfo);
-    const int64_t allowed = std::min(kScanBudget + kScanUnitsPerByte * (source.read - source.skipped), monitor.ceiling);
-    if (cinfo->input_scan_number > kMaxJpegScans || monitor.spent > allowed) Refuse(common, JpegDecoding::TooManyScans);
+    const int64_t perByte = cinfo->arith_code ? kArithmeticScanUnitsPerByte : kScanUnitsPerByte;
+    const int64_t allowed = std::min(kScanBudget + perByte * (source.read - source.skipped), monitor.ceiling);
+    if (monitor.spent > allowed) Refuse(common, JpegDecoding::TooManyScans);
 }
 
 // ---- the decode ----

@@ -3,7 +3,8 @@
 // most time for the fewest bytes. Each is refused as having too many scans, in a time bounded relative to a plain 24-megapixel progressive
 // photo decoded in the same run, just before and after it: the promise is
 // about 2 seconds on one core where that photo takes about a third of one, so
-// the bound (6 photos) is generous (the dearest measured 3.4) and the machine's load moves both sides.
+// the bound (8 photos) is generous (the dearest measured 3 to 4 on a
+// loaded machine; before, up to 118) and the machine's load moves both sides.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -25,7 +26,7 @@ using hostile::Crafted;
 using hostile::Scan;
 
 const char* kTooManyScans = "プログレッシブ JPEG のスキャンが多すぎるため、読み込めません。";
-constexpr double kBoundInPhotos = 6;
+constexpr double kBoundInPhotos = 8;
 
 std::string Put(const QString& path, const QByteArray& bytes) {
     QFile file(path);

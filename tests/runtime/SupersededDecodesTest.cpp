@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <cstdio>
 #include <functional>
 #include <mutex>
@@ -20,6 +21,8 @@
 #include "HostileJpeg.h"
 #include "runtime/PictureFiles.h"
 #include "runtime/PictureLoader.h"
+#include "runtime/PictureMemory.h"
+#include "support/PictureBytes.h"
 #include "support/TestPictures.h"
 #include "support/TestSeams.h"
 
@@ -137,6 +140,61 @@ TEST_F(SupersededDecodes, CancelAndTheLoadersEndStopTheirDecode) {
         QCoreApplication::processEvents();
         EXPECT_FALSE(delivered);
     }
+}
+
+// Two loaders decoding at once (two windows, or a read-ahead beside the preview)
+// with memory for one 50-megapixel decode and a half: while the first decode
+// runs, holding what it will take, the second is refused; alone it loads.
+TEST_F(SupersededDecodes, TwoDecodesThatFitOnlyOneAtATimeAreNotBothLetIn) {
+    // 50 megapixels whose scans run for about a second before they are refused:
+    // 200 MB of pixels and 100 MB of coefficients.
+    hostile::Crafted running;
+    running.width = 8000;
+    running.height = 6250;
+    running.arithmetic = true;
+    running.scans = {{0, 1, 0, 0, 0, 0}, {0, 1, 1, 63, 0, 0}};
+    running.blocks = hostile::Blocks::Last;
+    running.repeatLast = 400;
+    const std::string first = (dir.path() + "/first.jpg").toStdString();
+    {
+        QFile file(QString::fromStdString(first));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(hostile::MakeCrafted(running));
+    }
+    // 50 megapixels of grey from a baseline header: 200 MB of pixels.
+    QImage grey(8, 8, QImage::Format_Grayscale8);
+    grey.fill(128);
+    const std::string second = (dir.path() + "/second.jpg").toStdString();
+    {
+        QFile file(QString::fromStdString(second));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(testpics::JpegClaiming(testpics::Encoded(grey, "JPEG", 50), 8000, 6250));
+    }
+    const int64_t firstBytes = int64_t(8000) * 6250 * 4 + int64_t(1000) * 782 * 64 * 2;
+    rt::SetAvailableMemoryForTests(firstBytes + 150'000'000);
+
+    rt::PictureLoader one, other;
+    bool firstDelivered = false;
+    std::optional<rt::LoadedPicture> secondResult;
+    one.Request(first, [&](const rt::LoadedPicture&) { firstDelivered = true; });
+    RunUntil([] { return rt::MemoryReservation::Reserved() > 0; });
+    EXPECT_EQ(rt::MemoryReservation::Reserved(), firstBytes);
+    other.Request(second, [&](const rt::LoadedPicture& loaded) { secondResult = loaded; });
+    RunUntil([&] { return secondResult.has_value(); });
+    if (firstDelivered) GTEST_SKIP() << "the first decode ended before the second was checked: the machine is too slow";
+    EXPECT_NE(secondResult->failure.find("メモリが足りないため読み込めません"), std::string::npos) << secondResult->failure;
+    EXPECT_NE(secondResult->failure.find("いま使えるのは約 144 MB"), std::string::npos) << secondResult->failure;
+
+    // Once the first is stopped and has given its memory back, the second fits.
+    one.Cancel();
+    RunUntil([] { return rt::PictureLoader::DecodesRunning() == 0; });
+    EXPECT_EQ(rt::MemoryReservation::Reserved(), 0);
+    secondResult.reset();
+    other.Request(second, [&](const rt::LoadedPicture& loaded) { secondResult = loaded; });
+    RunUntil([&] { return secondResult.has_value(); });
+    EXPECT_TRUE(secondResult->Loaded()) << secondResult->failure;
+    EXPECT_EQ(rt::MemoryReservation::Reserved(), 0);
+    rt::SetAvailableMemoryForTests(-1);
 }
 
 }  // namespace

@@ -5,13 +5,18 @@
 
 #include <QFile>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "../dialog/DialogFixture.h"
+#include "MemoryTrend.h"
 #include "runtime/DoEvents.h"
 #include "runtime/Random.h"
+#include "runtime/TestSeams.h"
 #include "support/TestSeams.h"
 #include "runtime/QtWidget.h"
 #include "support/TestPictures.h"
@@ -43,31 +48,89 @@ long ResidentKb() {
     return -1;
 }
 
-// What the process holds: resident memory, and under AddressSanitizer the heap
-// in use as well, since its quarantine keeps freed blocks resident for a while.
-struct Held {
-    long residentKb = ResidentKb();
+// The heap in use, in kB: malloc's own count, or under AddressSanitizer the
+// sanitizer's, since its quarantine keeps freed blocks resident for a while.
+long HeapInUseKb() {
 #ifdef SOAK_UNDER_ASAN
-    long heapKb = long(__sanitizer_get_current_allocated_bytes() / 1024);
-#endif
-};
-
-double Growth(long first, long last) { return 100.0 * double(last - first) / double(first); }
-
-void ExpectFlat(const char* what, const Held& first, const Held& last) {
-    std::printf("%s: resident %ld kB -> %ld kB (%+.2f %%)\n", what, first.residentKb, last.residentKb,
-                Growth(first.residentKb, last.residentKb));
-    ASSERT_GT(first.residentKb, 0) << "no VmRSS in /proc/self/status";
-#ifdef SOAK_UNDER_ASAN
-    // The quarantine and the shadow memory make resident memory say little here;
-    // the heap in use is what a leak would grow.
-    std::printf("%s: heap in use %ld kB -> %ld kB (%+.2f %%)\n", what, first.heapKb, last.heapKb,
-                Growth(first.heapKb, last.heapKb));
-    EXPECT_LT(Growth(first.heapKb, last.heapKb), 5.0) << what;
+    return long(__sanitizer_get_current_allocated_bytes() / 1024);
 #else
-    EXPECT_LT(Growth(first.residentKb, last.residentKb), 5.0) << what;
+    const struct mallinfo2 info = mallinfo2();
+    return long((info.uordblks + info.hblkhd) / 1024);
 #endif
 }
+
+// What the process holds. A leak grows the heap in use, or the count of big
+// pixel buffers, which are mappings of their own. Resident memory also moves in
+// steps of about a megabyte as the heap's free space is laid out anew, the more
+// so on a busy machine where two decodes overlap; it stays bounded.
+struct Held {
+    long residentKb = ResidentKb();
+    long heapKb = HeapInUseKb();
+    int pixelMappings = rt::LivePixelMappingsForTests();
+};
+
+// The trend of the heap in use over the whole series must stay under this.
+constexpr double kMaxTrendPercent = 5.0;
+// Resident memory moves by a few percent without a leak; one photo's pixels
+// kept (12 MB for the 2000 x 1500 one, a quarter of what the process holds) show.
+constexpr double kMaxResidentSpreadPercent = 20.0;
+
+void ExpectNoTrend(const char* what, const std::vector<Held>& held) {
+    ASSERT_GE(held.size(), 10u) << what;
+    std::vector<double> resident, heap, mappings;
+    for (const Held& h : held) {
+        ASSERT_GT(h.residentKb, 0) << "no VmRSS in /proc/self/status";
+        resident.push_back(double(h.residentKb));
+        heap.push_back(double(h.heapKb));
+        mappings.push_back(double(h.pixelMappings));
+    }
+    const auto [least, most] = std::minmax_element(resident.begin(), resident.end());
+    const double spread = 100.0 * (*most - *least) / *least;
+    const double heapTrend = soak::TrendGrowthPercent(heap);
+    // Mappings are few: their trend as a count over the series.
+    const double mappingTrend = soak::TrendOverSeries(mappings);
+    std::printf("%s, %zu samples: resident %.0f to %.0f kB (%.1f %% apart); heap in use %ld -> %ld kB, "
+                "trend %+.2f %%; big pixel buffers %d -> %d, trend %+.1f\n",
+                what, held.size(), *least, *most, spread, held.front().heapKb, held.back().heapKb, heapTrend,
+                held.front().pixelMappings, held.back().pixelMappings, mappingTrend);
+    EXPECT_LT(heapTrend, kMaxTrendPercent) << what;
+    EXPECT_LT(mappingTrend, 1.0) << what;
+    EXPECT_LT(spread, kMaxResidentSpreadPercent) << what;
+}
+
+// ---- The judge ----
+
+struct TrendCase {
+    const char* name;
+    double perSample;          // growth per sample, in percent of the start
+    double lastTwoRaisedBy;    // in percent: samples taken while the machine was busy
+    bool leak;
+};
+
+void PrintTo(const TrendCase& c, std::ostream* os) { *os << c.name; }
+
+class TrendJudge : public testing::TestWithParam<TrendCase> {};
+
+TEST_P(TrendJudge, TellsALeakFromNoiseAndABusyMomentAtTheEnd) {
+    const TrendCase c = GetParam();
+    // 30 samples around 48 MB, wobbling by up to 3.5 %, as resident memory did over 10,000 previews.
+    const double wobble[] = {0, 2.1, -1.4, 3.5, -0.7, 1.2, -3.5, 0.4, 2.8, -2.2};
+    std::vector<double> samples;
+    for (int i = 0; i < 30; ++i) samples.push_back(48000 * (1 + (c.perSample * i + wobble[i % 10]) / 100));
+    samples[28] *= 1 + c.lastTwoRaisedBy / 100;
+    samples[29] *= 1 + c.lastTwoRaisedBy / 100;
+    const double trend = soak::TrendGrowthPercent(samples);
+    if (c.leak)
+        EXPECT_GE(trend, kMaxTrendPercent);
+    else
+        EXPECT_LT(trend, kMaxTrendPercent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Series, TrendJudge,
+                         testing::Values(TrendCase{"Flat", 0, 0, false}, TrendCase{"FlatWithABusyEnd", 0, 8, false},
+                                         TrendCase{"SlowLeak", 0.25, 0, true},
+                                         TrendCase{"LeakHiddenByALowEnd", 0.3, -8, true}),
+                         [](const testing::TestParamInfo<TrendCase>& info) { return info.param.name; });
 
 using SoakTest = DialogTest;
 
@@ -81,7 +144,7 @@ TEST_F(SoakTest, FiftyTilingRunsStoppedByAClickKeepMemoryFlat) {
             QTest::mouseClick(rt::WidgetOf(&window->Picture3()), Qt::LeftButton, {}, QPoint(400, 300));
     });
 
-    Held first;
+    std::vector<Held> held;
     for (int run = 1; run <= 50; ++run) {
         SCOPED_TRACE(run);
         pumped = 0;
@@ -91,9 +154,10 @@ TEST_F(SoakTest, FiftyTilingRunsStoppedByAClickKeepMemoryFlat) {
         ASSERT_EQ(pumped, (clickAt + 4) / 5 * 5);
         ASSERT_TRUE(window->cmdTiling().Enabled());
         ASSERT_TRUE(window->Picture3().Visible());
-        if (run == 1) first = Held();
+        // The first run warms up what every run uses once.
+        if (run > 1) held.push_back(Held());
     }
-    ExpectFlat("after run 1 vs after run 50", first, Held());
+    ExpectNoTrend("after runs 2 to 50", held);
     rt::SetDoEventsHookForTests(nullptr);
     rt::SetRandomSeedForTests(std::nullopt);
     EXPECT_TRUE(messages.empty());
@@ -138,7 +202,7 @@ TEST_F(SoakTest, PreviewingHundredsOfPicturesIntoASlotKeepsMemoryFlat) {
     const int slot = 2;
     int loads = 0;
     QSize lastLoaded;
-    Held first;
+    std::vector<Held> held;
     for (int opening = 1; opening <= kOpenings; ++opening) {
         InDialog(slot, [&](frmSelImage& d) {
             ASSERT_EQ(d.File1().Path(), photos);
@@ -154,6 +218,9 @@ TEST_F(SoakTest, PreviewingHundredsOfPicturesIntoASlotKeepsMemoryFlat) {
                 const QSize expected = sizeOf.at(d.File1().List(row));
                 ASSERT_EQ(QSize(shown.PixelWidth(), shown.PixelHeight()), expected) << "load " << loads;
                 lastLoaded = expected;
+                // The first openings warm up what each way out uses once (the second
+                // decoding thread, the message and cursor paths): measure after them.
+                if (opening > kWarmUpOpenings && i % 10 == 9) held.push_back(Held());
             }
             // Every way out leaves the slot with the last file previewed (cancel
             // puts back what the previous opening left, the same file).
@@ -168,13 +235,9 @@ TEST_F(SoakTest, PreviewingHundredsOfPicturesIntoASlotKeepsMemoryFlat) {
         }, opening % 2 ? Box::Preview : Box::BlueCopy);
         const rt::Picture kept = window->picSrc(slot).Picture();
         ASSERT_EQ(QSize(kept.PixelWidth(), kept.PixelHeight()), lastLoaded);
-        // The first openings warm up what each way out uses once (the second
-        // decoding thread, the message and cursor paths): measure from the
-        // opening after all three ways out have run.
-        if (opening == kWarmUpOpenings) first = Held();
     }
     EXPECT_EQ(loads, kOpenings * kLoadsPerOpening);
-    ExpectFlat("after the warm-up openings vs after all", first, Held());
+    ExpectNoTrend("every 10 previews after the warm-up openings", held);
     EXPECT_TRUE(messages.empty());
 }
 

@@ -1,0 +1,16 @@
+#pragma once
+// Whether memory grows over a long run, judged from many samples: the slope is
+// the median of the slopes between every two samples (Theil and Sen), so a few
+// samples pushed up by a busy machine, or taken while a decode held a picture,
+// move it little, while a leak moves every pair the same way.
+#include <vector>
+
+namespace soak {
+
+// The growth the slope makes over the whole series, in the samples' unit.
+// Needs at least two samples.
+double TrendOverSeries(const std::vector<double>& samples);
+// The same in percent of the median sample.
+double TrendGrowthPercent(const std::vector<double>& samples);
+
+}  // namespace soak

@@ -2,7 +2,7 @@
 """Walks the real program the way a person does, on a private X server:
 start-up, slots, the selection dialog, tiling, saving, quitting.
 
-    road.py --exe PATH --artifacts DIR --part road|dialog|close
+    road.py --exe PATH --artifacts DIR --part road|dialog|close|restore|captions|keyboard
 
 The program is a copy of the built executable in a fresh folder, started with
 nothing but a display; it is driven only by xdotool and judged by screenshots,
@@ -218,11 +218,24 @@ def blue_of(row):
     return bytes(out)
 
 
-def check_slots(shot, origin, order, previews):
+BLACK, WHITE = (0, 0, 0), (255, 255, 255)
+
+
+def focus_ring(x, y, rect):
+    """The focus mark's colour at (x, y) for a box at rect: a black ring along
+    its edge and a white one inside it, one pixel each; None elsewhere."""
+    rx, ry, rw, rh = rect
+    if not (rx <= x < rx + rw and ry <= y < ry + rh):
+        return None
+    return {0: BLACK, 1: WHITE}.get(min(x - rx, y - ry, rx + rw - 1 - x, ry + rh - 1 - y))
+
+
+def check_slots(shot, origin, order, previews, marked=None):
     """The slots stacked in order (topmost first), each blue copy above its
     preview, on the teal background. previews[i] holds the rows slot i's
     preview must show; its blue copy shows their blue channel with red and
-    green 0."""
+    green 0. marked, ("preview" or "blue copy", i), is the box with the focus
+    mark: the mark shows where the box is uncovered."""
     ox, oy = origin
     ax, ay, aw, ah = SLOT_AREA
     expected = [bytearray(bytes(TEAL) * aw) for _ in range(ah)]
@@ -237,6 +250,15 @@ def check_slots(shot, origin, order, previews):
         for dy in range(h):
             expected[y + dy - ay][(x - ax) * 3:(x - ax + w) * 3] = rows[dy]
             owner[y + dy - ay][x - ax:x - ax + w] = [(name, i)] * w
+    for name, i, rect, rows in layers:
+        if (name, i) != marked:
+            continue
+        x, y, w, h = rect
+        for yy in range(y, y + h):
+            for xx in range(x, x + w):
+                colour = focus_ring(xx, yy, rect)
+                if colour and owner[yy - ay][xx - ax] == marked:
+                    expected[yy - ay][(xx - ax) * 3:(xx - ax) * 3 + 3] = bytes(colour)
     bx, by, bw, bh = BUTTON_ROW
     for dy in range(bh):  # the buttons are checked on their own
         expected[by + dy - ay][(bx - ax) * 3:(bx - ax + bw) * 3] = shot.row(oy + by + dy, ox + bx, ox + bx + bw)
@@ -521,10 +543,10 @@ class Road:
                 check_three_quarters(self.built_in, three_quarters(self.args.builtin), "slot 4's preview")
             return shot
 
-    def look_at_slots(self, prog, order, previews=None):
-        shot = self.desk.shot()
+    def look_at_slots(self, prog, order, previews=None, marked=None, shot=None):
+        shot = shot or self.desk.shot()
         check_buttons(shot, prog.origin())
-        check_slots(shot, prog.origin(), order, previews or [self.built_in] * 5)
+        check_slots(shot, prog.origin(), order, previews or [self.built_in] * 5, marked)
         return shot
 
     # 2
@@ -876,6 +898,142 @@ class Road:
             centred()
             self.keep(self.desk.shot(), "restored")
 
+    # 9
+    def check_canvas_mark(self, shot, prog):
+        """The focused canvas: the mark along the client area's edge, where the
+        buttons do not cover it."""
+        ox, oy = prog.origin()
+        w, h = prog.win.width, prog.win.height
+        bx, by, bw, bh = BUTTON_ROW
+        edge = [(x, y) for x in range(w) for y in (0, 1, h - 2, h - 1)] + \
+               [(x, y) for y in range(2, h - 2) for x in (0, 1, w - 2, w - 1)]
+        for x, y in edge:
+            if x < bx + bw and y < by + bh:
+                continue
+            want = focus_ring(x, y, (0, 0, w, h))
+            if shot.at(ox + x, oy + y) != want:
+                raise StepFailed(f"({x}, {y}) of the client area is {shot.at(ox + x, oy + y)}; the canvas's focus "
+                                 f"mark there is {want}")
+        return True
+
+    def part_keyboard(self):
+        """A picture for slot 3, Tiling, a stop, Save and Quit, with the keyboard alone."""
+        prog = self.new_program("keyboard")
+        pictures = os.path.join(prog.folder, "pictures")
+        os.makedirs(pictures)
+        make_picture(os.path.join(pictures, "one.bmp"), "one.bmp")
+        start_shot = self.start_up(prog)
+        start = [4, 3, 2, 1, 0]
+
+        with self.step("9 Tab to slot 3's preview: a focus mark around it, every other pixel as before"):
+            # From File: Save, Tiling, Quit, then the slot boxes in tab order.
+            for _ in range(9):
+                self.desk.key(prog.win, "Tab")
+            self.keep(wait_until("the mark on slot 3's preview",
+                                 lambda: self.look_at_slots(prog, start, marked=("preview", 2))), "keyboard-mark")
+
+        with self.step("9 the mark follows the focus: Tab to slot 4's preview, Shift+Tab back"):
+            self.desk.key(prog.win, "Tab")
+            wait_until("the mark on slot 4's preview", lambda: self.look_at_slots(prog, start, marked=("preview", 3)))
+            self.desk.key(prog.win, "shift+Tab")
+            wait_until("the mark on slot 3's preview", lambda: self.look_at_slots(prog, start, marked=("preview", 2)))
+
+        caption = "画像 3の選択"
+        with self.step("9 the Menu key opens 画像 3の選択 at the preview's place"):
+            self.desk.key(prog.win, "Menu")
+            dialog = wait_until(f"a window titled {caption}",
+                                lambda: (lambda found: found[0] if len(found) == 1 else None)(prog.others(caption)))
+            self.check_dialog_place(dialog, 2)
+
+        with self.step("9 Tab to the folders, Down and Enter into pictures, Tab to the files, Down, Enter for OK"):
+            for key in ("Tab", "Down", "Return", "Tab", "Down", "Return"):
+                self.desk.key(dialog, key)
+            wait_until("the dialog to close", lambda: not prog.others(caption))
+            # Slot 3 on top; its preview has the focus back, and the mark.
+            ox, oy = prog.origin()
+            rect = slot_rects(2, *preview_size("one.bmp"))["zoom"]
+
+            def marked():
+                shot = self.desk.shot()
+                x, y, w, h = rect
+                for yy in range(y, y + h):
+                    for xx in range(x, x + w):
+                        want = focus_ring(xx, yy, rect)
+                        if want and shot.at(ox + xx, oy + yy) != want:
+                            raise StepFailed(f"slot 3's preview shows no focus mark at ({xx}, {yy})")
+                return shot
+
+            with_mark = wait_until("slot 3's preview with one.bmp and the mark", marked)
+            # Its true pixels, once the mark has moved on to slot 4.
+            self.desk.key(prog.win, "Tab")
+            previews = [self.built_in] * 5
+
+            def moved_on():
+                shot = self.desk.shot()
+                previews[2] = preview_rows(shot, prog.origin(), 2, *preview_size("one.bmp"))
+                check_preview_of(previews[2], "one.bmp")
+                return self.look_at_slots(prog, [2, 4, 3, 1, 0], previews, marked=("preview", 3), shot=shot)
+
+            wait_until("slot 3 showing one.bmp, the mark on slot 4", moved_on)
+            self.look_at_slots(prog, [2, 4, 3, 1, 0], previews, marked=("preview", 2), shot=with_mark)
+            self.keep(with_mark, "keyboard-chosen")
+
+        with self.step("9 Shift+F10 on slot 4's preview opens 画像 4の選択; Esc closes it, slot 4 in front"):
+            self.desk.key(prog.win, "shift+F10")
+            dialog = wait_until("a window titled 画像 4の選択",
+                                lambda: (lambda found: found[0] if len(found) == 1 else None)(prog.others("画像 4の選択")))
+            self.check_dialog_place(dialog, 3)
+            self.desk.key(dialog, "Escape")
+            wait_until("the dialog to close", lambda: not prog.others("画像 4の選択"))
+            wait_until("slot 4 in front, its preview marked",
+                       lambda: self.look_at_slots(prog, [3, 2, 4, 1, 0], previews, marked=("preview", 3)))
+
+        with self.step("9 Alt+T tiles; Tab to the canvas and Space stop the run: slot 5's copy centred"):
+            origin = prog.origin()
+            self.desk.key(prog.win, "alt+t")
+            wait_until("the canvas to show blue copies",
+                       lambda: check_canvas_only(self.desk.shot(), self.desk, origin)[1] > 0)
+            self.desk.key(prog.win, "Tab")
+            self.desk.key(prog.win, "space")
+            ox, oy = origin
+            sw, sh = self.desk.screen
+            sx, sy, _, _ = slot_rects(4)["zoom"]
+            copy = [blue_of(start_shot.row(oy + sy + dy, ox + sx, ox + sx + SLOT_W)) for dy in range(SLOT_H)]
+            cx = ox + dev(integer_half(round(sw * TPP) - SLOT_W * TPP))
+            cy = oy + dev(integer_half(round(sh * TPP) - SLOT_H * TPP))
+
+            def stopped():
+                shot = self.desk.shot()
+                if not all(shot.row(cy + dy, cx, cx + SLOT_W) == copy[dy] for dy in range(SLOT_H)):
+                    raise StepFailed(f"no copy of slot 5 centred at ({cx - ox}, {cy - oy}) of the client area")
+                self.check_canvas_mark(shot, prog)
+                return shot
+
+            canvas_shot = wait_until("the centred copy and the canvas's focus mark", stopped)
+            self.keep(canvas_shot, "keyboard-stopped")
+
+        with self.step("9 Alt+S saves and Enter closes the message; the file holds the canvas without the mark"):
+            self.desk.key(prog.win, "alt+s")
+            box = wait_until("the message window", lambda: (lambda o: o[0] if len(o) == 1 else None)(prog.others()))
+            self.desk.key(box, "Return")
+            wait_until("the message window to close", lambda: not prog.others())
+            wait_until("the slot view", lambda: self.look_at_slots(prog, [3, 2, 4, 1, 0], previews))
+            image = read_bmp(os.path.join(prog.folder, "Tessaly.bmp"))
+            w, h = prog.win.width, prog.win.height
+            bx, by, bw, bh = BUTTON_ROW
+            for y in range(h):
+                for x in range(bw if y < bh else 0, w):
+                    got, seen = image.at(x, y), canvas_shot.at(ox + x, oy + y)
+                    if focus_ring(x, y, (0, 0, w, h)):
+                        r, g, b = got
+                        if not (r == 0 and (g == 0 or (g, b) == (128, 128))):
+                            raise StepFailed(f"Tessaly.bmp has {got} at ({x}, {y}), where the screen showed the "
+                                             f"focus mark: the mark reached the file")
+                    elif got != seen:
+                        raise StepFailed(f"Tessaly.bmp has {got} at ({x}, {y}), the canvas showed {seen}")
+
+        self.quit_by_key(prog)
+
     # ------------------------------------------------------------ parts
 
     def part_road(self):
@@ -920,7 +1078,8 @@ class Road:
 
 def main():
     parser = road_arguments(__doc__)
-    parser.add_argument("--part", choices=["road", "dialog", "close", "restore", "captions"], default="road")
+    parser.add_argument("--part", choices=["road", "dialog", "close", "restore", "captions", "keyboard"],
+                        default="road")
     parser.add_argument("--scale", type=float, help="QT_SCALE_FACTOR for the program (the road then also "
                         "checks every caption)")
     parser.add_argument("--screen", default="1280x1024", help="the X server's screen, WIDTHxHEIGHT")

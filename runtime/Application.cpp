@@ -76,7 +76,8 @@ static std::string Usage() {
            "Files named (five at most) are loaded into slots 1 to 5 in order once the program has started.\n" +
            "\n" +
            "  --help     この説明を表示して終了します / show this help and exit\n" +
-           "  --version  名前と版数を表示して終了します / show the name and version and exit\n";
+           "  --version  名前と版数を表示して終了します / show the name and version and exit\n" +
+           "  --         これ以降の引数はすべてファイルです / every argument after it is a file\n";
 }
 
 int RunProgram(int argc, char** argv, const App::Program& program,

@@ -25,6 +25,8 @@ FLAT = {
     "blue-yellow.bmp": (160, 32, [(0, 0, 80, 32, (40, 60, 230)), (80, 0, 80, 32, (240, 230, 30))]),
     "grey-white.bmp": (160, 32, [(0, 0, 80, 32, (128, 128, 128)), (80, 0, 80, 32, (255, 255, 255))]),
 }
+# A name that is not UTF-8 (Shift_JIS for 画像, then a stray byte), as old archives hold them.
+BYTE_NAME = b"\x89\xe6\x91\x9c\xff.bmp"
 road.PICTURES.update(FLAT)
 
 # A bitmap whose header is whole but says 7 bits per pixel: no picture comes of it.
@@ -51,6 +53,13 @@ class OpenFilesRoad(Road):
                     f.write(DAMAGED)
             paths.append(path)
         return paths
+
+    def byte_named_copy(self, path):
+        """A copy of the picture at path under a name that is not UTF-8."""
+        copy = os.path.join(os.fsencode(os.path.dirname(path)), BYTE_NAME)
+        with open(path, "rb") as src, open(copy, "wb") as dst:
+            dst.write(src.read())
+        return copy
 
     def slots_show(self, prog, order, shown):
         """Slots stacked in order (topmost first); shown maps a slot to the picture
@@ -147,9 +156,12 @@ class OpenFilesRoad(Road):
                                                                         {1: "red-green.bmp"}))
 
         three = ["blue-yellow.bmp", "grey-white.bmp", "red-green.bmp"]
-        with self.step("three files dropped on slot 2's blue copy: slots 2, 3 and 4 show them in order"):
+        with self.step("three files dropped on slot 2's blue copy, one named in bytes that are not UTF-8: "
+                       "slots 2, 3 and 4 show them in order"):
             col = slot_rects(1, 120, 24)["col"]
-            answer = self.drop(prog, (col[0] + 60, col[1] + 12), [paths[n] for n in three])
+            files = [paths[n] for n in three]
+            files[1] = self.byte_named_copy(files[1])
+            answer = self.drop(prog, (col[0] + 60, col[1] + 12), files)
             if not answer.finished_accepted:
                 raise StepFailed(f"the drop was refused: {answer}")
             shown = {1: three[0], 2: three[1], 3: three[2]}

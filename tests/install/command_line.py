@@ -14,7 +14,8 @@ import tempfile
 
 USAGE_LINES = ["使い方: tessaly-dudez [--help | --version] [ファイル...]", "Usage: tessaly-dudez [--help | --version] [FILE...]",
                "  --help     この説明を表示して終了します / show this help and exit",
-               "  --version  名前と版数を表示して終了します / show the name and version and exit"]
+               "  --version  名前と版数を表示して終了します / show the name and version and exit",
+               "  --         これ以降の引数はすべてファイルです / every argument after it is a file"]
 NO_DISPLAY = ("tessaly-dudez: グラフィカルなデスクトップ (X11 または Wayland) が必要ですが、見つかりません / "
               "needs a graphical desktop (X11 or Wayland), and none was found\n")
 

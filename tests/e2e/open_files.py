@@ -174,6 +174,18 @@ class OpenFilesRoad(Road):
             self.message(prog, cannot_load(damaged))
             self.slots_show(prog, [3, 2, 1, 4, 0], shown)
 
+        with self.step("while slot 2's dialog is open a drop on slot 5 is refused; Esc puts slot 2 back on top"):
+            dialog = self.open_dialog(prog, 1, at=(60, 12))
+            # Right of the dialog, where slot 5's preview shows.
+            answer = self.drop(prog, (slot_rects(4)["zoom"][0] + 200, slot_rects(4)["zoom"][1] + 6),
+                               [paths["grey-white.bmp"]])
+            if answer.status_accepted or answer.finished_accepted:
+                raise StepFailed(f"the drop was taken while the dialog was open: {answer}")
+            self.desk.key(dialog, "Escape")
+            wait_until("the dialog to close", lambda: not prog.others("画像 2の選択"))
+            wait_until("the slots as they were, slot 2 on top",
+                       lambda: self.slots_show(prog, [1, 3, 2, 4, 0], shown))
+
         with self.step("a drop on slot 2's place during a tiling run is refused, and changes no slot"):
             origin = prog.origin()
             self.desk.key(prog.win, "alt+t")
@@ -186,7 +198,7 @@ class OpenFilesRoad(Road):
             self.desk.click(origin[0] + (w - origin[0]) * 3 // 4, origin[1] + (h - origin[1]) * 3 // 4)
             self.desk.key(prog.win, "alt+f")
             self.desk.park_pointer()
-            wait_until("the slots as they were", lambda: self.slots_show(prog, [3, 2, 1, 4, 0], shown))
+            wait_until("the slots as they were", lambda: self.slots_show(prog, [1, 3, 2, 4, 0], shown))
             if prog.others():
                 raise StepFailed("a window besides the main window is open")
 

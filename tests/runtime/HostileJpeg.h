@@ -13,7 +13,7 @@ namespace hostile {
 struct Progressive {
     int width = 10952;
     int height = 10952;
-    int components = 1;      // 1 (grey) or 3 (no subsampling)
+    int components = 1;      // 1 (grey), 3 or 4 (CMYK), no subsampling
     int firstScans = 0;      // AC first scans (1..63) per component after the DC scan
     int refineScans = 0;     // AC refinement scans (1..63, Ah 1) per component
     bool dcScan = true;      // the DC scan that gives every block its first value

@@ -87,6 +87,8 @@ std::vector<HostileCase> Cases() {
     threeComponentHeader.dcData = false;
     hostile::Progressive threeComponentDc;
     threeComponentDc.components = 3;
+    hostile::Progressive inksDc;  // four components without an Adobe marker: CMYK
+    inksDc.components = 4;
     const long long greyCoefficients = 2LL * 64 * (kSide / 8 + 1) * (kSide / 8 + 1);
 
     return {
@@ -139,6 +141,10 @@ std::vector<HostileCase> Cases() {
         {"NotEnoughMemoryForProgressiveCoefficients",
          [=](const QString& d) { return Put(d + "/c.jpg", hostile::MakeProgressive(threeComponentDc)); },
          Expect::Refused, kNoMemory, 16 * kMB, kPictureBytes + kMB},
+        // Room for three components' coefficients but not for the fourth.
+        {"NotEnoughMemoryForCmykCoefficients",
+         [=](const QString& d) { return Put(d + "/k.jpg", hostile::MakeProgressive(inksDc)); },
+         Expect::Refused, kNoMemory, 16 * kMB, kPictureBytes + 3 * greyCoefficients + kMB},
         {"NotEnoughMemoryForAGifScreen",
          [](const QString& d) {
              QImage frame(47, 33, QImage::Format_RGB32);

@@ -1,7 +1,6 @@
 // Picture files that reach the slots from outside the dialog: dropped on a
 // slot from a file manager, or named on the command line.
 #include <cstdio>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -66,14 +65,14 @@ void vizOdeRodid::LoadFilesIntoSlots(int16_t Index, const std::vector<std::strin
 // rendered, or the user hears why not and the slot keeps its picture.
 void vizOdeRodid::LoadFileIntoSlot(int16_t Index, const std::string& path) {
     std::string failure;
-    try {
-        rt::BusyCursor busy;
-        ShowInSlot(Index, rt::LoadPicture(path));
-        return;
-    } catch (const rt::RuntimeError& error) {
-        failure = error.what();
-    } catch (const std::bad_alloc&) {
-        failure = "画像を読み込むためのメモリが足りません。";
+    {
+        const rt::BusyCursor busy;
+        const rt::Result<rt::Picture> loaded = rt::LoadPicture(path);
+        if (loaded) {
+            ShowInSlot(Index, loaded.Value());
+            return;
+        }
+        failure = loaded.Reason();
     }
     rt::rtcMsgBox(LoadFailureText(path, failure), rt::vbCritical, rt::App::Title());
 }

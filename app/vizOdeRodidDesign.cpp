@@ -96,7 +96,7 @@ void vizOdeRodid::CreateControls() {
     SetTabOrder(tabOrder);
 
     // The built-in picture is stored with the window, in the first slot only.
-    picSrc(0).SetPicture(rt::LoadPicture(kBuiltInPicture));
+    picSrc(0).SetPicture(rt::LoadPicture(kBuiltInPicture).Value());
 
     NameSlots();
 

@@ -150,7 +150,7 @@ void Preview(const std::string& dir) {
         for (int r = -2; r < runs; ++r) {  // the first round of each photo warms caches and is dropped
             const std::string path = Alternate(dir, mp, r + 2);
             const double t0 = NowMs();
-            w.picSrc(slot).SetPicture(rt::LoadPicture(path));
+            w.picSrc(slot).SetPicture(rt::LoadPicture(path).Value());
             const double loaded = NowMs();
             w.ZoomPic(0.75f, slot);
             Settle();  // until the slot is painted
@@ -226,7 +226,7 @@ void Tiling(const std::string& dir, int width, int height) {
 
     for (const bool photo : {false, true}) {
         if (photo) {
-            for (int16_t i = 0; i < 5; ++i) w.picSrc(i).SetPicture(rt::LoadPicture(bench::PhotoPath(dir, 24, i + 1)));
+            for (int16_t i = 0; i < 5; ++i) w.picSrc(i).SetPicture(rt::LoadPicture(bench::PhotoPath(dir, 24, i + 1)).Value());
             w.ZoomPic(0.75f, -1);
             Settle();
         }
@@ -297,7 +297,7 @@ void PacedPhotos(const std::string& dir) {
     vizOdeRodid w;
     w.Load();
     Settle();
-    for (int16_t i = 0; i < 5; ++i) w.picSrc(i).SetPicture(rt::LoadPicture(bench::PhotoPath(dir, 24, i + 1)));
+    for (int16_t i = 0; i < 5; ++i) w.picSrc(i).SetPicture(rt::LoadPicture(bench::PhotoPath(dir, 24, i + 1)).Value());
     w.ZoomPic(0.75f, -1);
     Settle();
     rt::SetPacingForTests(true);
@@ -396,7 +396,7 @@ void Memory(const std::string& dir) {
     Settle();
     double needed = 0;
     for (int16_t i = 0; i < 5; ++i) {
-        w.picSrc(i).SetPicture(rt::LoadPicture(bench::PhotoPath(dir, 24, i + 1)));
+        w.picSrc(i).SetPicture(rt::LoadPicture(bench::PhotoPath(dir, 24, i + 1)).Value());
         w.ZoomPic(0.75f, i);
         Settle();
     }

@@ -127,7 +127,7 @@ void HeldKey(const std::string& inputs) {
             w.picSrc(slot).SetPicture(w.picSrc(0).Picture());
             w.ZoomPic(0.75f, slot);
             const double t0 = NowMs();
-            w.picSrc(slot).SetPicture(rt::LoadPicture(last));
+            w.picSrc(slot).SetPicture(rt::LoadPicture(last).Value());
             w.ZoomPic(0.75f, slot);
             const double t1 = NowMs();
             if (r < 0) return;

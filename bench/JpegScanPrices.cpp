@@ -95,11 +95,7 @@ int Photos(int width, int height) {
         const double plain = DecodeSeconds(jpeg);
         std::string outcome = "ok";
         const auto start = std::chrono::steady_clock::now();
-        try {
-            rt::LoadPicture(path.toStdString());
-        } catch (const rt::RuntimeError& error) {
-            outcome = error.what();
-        }
+        if (const rt::Result<rt::Picture> loaded = rt::LoadPicture(path.toStdString()); !loaded) outcome = loaded.Reason();
         const double load = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::printf("%-8s %dx%d %10lld bytes  plain decode %.3f s  LoadPicture %.3f s  %s\n",
                     arithmetic ? "arith" : "huffman", width, height, (long long)jpeg.size(), plain, load,

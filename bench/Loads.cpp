@@ -69,7 +69,7 @@ Timing Measure(const std::string& dir, int mp, int paceMs, int runs) {
         const int k = (r + 2) % 2;
         if (paceMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(paceMs));
         const double t0 = NowMs();
-        rt::Picture picture = rt::LoadPicture(InTurn(dir, mp, k));
+        rt::Picture picture = rt::LoadPicture(InTurn(dir, mp, k)).Value();
         const double t1 = NowMs();
         picture = rt::Picture();
         const double t2 = NowMs();

@@ -2,10 +2,8 @@
 
 #include <functional>
 #include <mutex>
-#include <new>
 
 #include "runtime/PictureFiles.h"
-#include "runtime/RuntimeError.h"
 #include "runtime/TestSeams.h"
 
 namespace rt {
@@ -32,13 +30,11 @@ void DecodeJob::Run() {
         if (hook) hook(path);
     }
     stamp = FileStamp::Of(path);
-    try {
-        result.picture = LoadPicture(path, stop.get_token());
-    } catch (const RuntimeError& error) {
-        result.failure = error.what();
-    } catch (const std::bad_alloc&) {
-        result.failure = "画像を読み込むためのメモリが足りません。";
-    }
+    Result<Picture> loaded = LoadPicture(path, stop.get_token());
+    if (loaded)
+        result.picture = std::move(loaded.Value());
+    else
+        result.failure = loaded.Reason();
 }
 
 void SetDecodeHookForTests(std::function<void(const std::string& path)> hook) {

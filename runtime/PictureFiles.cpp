@@ -26,7 +26,7 @@ namespace {
 
 QString FromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-[[noreturn]] void Fail(const QString& reason) { throw RuntimeError(reason.toStdString()); }
+Failure Refusal(const QString& reason) { return Failure{reason.toStdString()}; }
 
 // 120000000 as "1 億 2000 万": how a Japanese reader counts large numbers.
 QString InJapaneseUnits(int64_t n) {
@@ -44,8 +44,9 @@ QString TooLarge(QSize size) {
         .arg(InJapaneseUnits(kMaxPicturePixels));
 }
 
-void CheckSize(QSize size) {
-    if (size.isValid() && int64_t(size.width()) * size.height() > kMaxPicturePixels) Fail(TooLarge(size));
+Result<void> CheckSize(QSize size) {
+    if (size.isValid() && int64_t(size.width()) * size.height() > kMaxPicturePixels) return Refusal(TooLarge(size));
+    return {};
 }
 
 // Clear pixels keep their alpha so that painting can show the box's background.
@@ -90,15 +91,16 @@ QImage OpaqueWhenAlphaIsUnused(QImage image) {
 
 // Bitmaps of a depth or compression Qt's reader does not know (2 bits per
 // pixel, embedded JPEG or PNG) are refused as such, not as damaged files.
-void CheckBitmapKind(const QByteArray& head) {
+Result<void> CheckBitmapKind(const QByteArray& head) {
     const auto byte = [&](int i) { return i < head.size() ? int(uchar(head[i])) : 0; };
     const auto le16 = [&](int i) { return byte(i) | byte(i + 1) << 8; };
     const int headerSize = le16(14) | le16(16) << 16;
-    if (head.size() < 30 || headerSize < 12) return;  // the reader calls it damaged
+    if (head.size() < 30 || headerSize < 12) return {};  // the reader calls it damaged
     const int depth = headerSize == 12 ? le16(24) : le16(28);
     const int compression = headerSize == 12 || head.size() < 34 ? 0 : le16(30) | le16(32) << 16;
     const bool knownDepth = depth == 1 || depth == 4 || depth == 8 || depth == 16 || depth == 24 || depth == 32;
-    if (!knownDepth || compression == 4 || compression == 5) Fail(kNotSupported);
+    if (!knownDepth || compression == 4 || compression == 5) return Refusal(kNotSupported);
+    return {};
 }
 
 QString OpenFailure(int error) { return FromUtf8(ReasonForError(error, FileAccess::Read)); }
@@ -106,10 +108,10 @@ QString OpenFailure(int error) { return FromUtf8(ReasonForError(error, FileAcces
 // Opens a regular file for reading. O_NONBLOCK keeps a pipe or a device from
 // blocking the open, and the type is checked on what was opened, so a file
 // swapped for a pipe after it was listed is refused as well.
-int OpenRegularFile(const std::string& path) {
+Result<int> OpenRegularFile(const std::string& path) {
     // The path's bytes as they are, past PATH_MAX too.
     const int fd = OpenPath(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) Fail(OpenFailure(errno));
+    if (fd < 0) return Refusal(OpenFailure(errno));
     struct stat st {};
     QString refusal;
     if (::fstat(fd, &st) != 0)
@@ -122,7 +124,7 @@ int OpenRegularFile(const std::string& path) {
         refusal = OpenFailure(errno);
     if (!refusal.isEmpty()) {
         ::close(fd);
-        Fail(refusal);
+        return Refusal(refusal);
     }
     return fd;
 }
@@ -143,23 +145,20 @@ QSize ClaimedSize(const QByteArray& head, const QByteArray& format) {
     return QSize();
 }
 
-}  // namespace
-
-Picture LoadPicture() { return Picture(); }
-
-Picture LoadPicture(const std::string& path) { return LoadPicture(path, std::stop_token()); }
-
-static Picture DecodePictureFile(const std::string& path, std::stop_token stop) {
+// LoadPicture but for memory running out.
+Result<Picture> Load(const std::string& path, std::stop_token stop) {
     QFile file;
     if (path.starts_with(":/")) {  // a picture built into the program
         file.setFileName(FromUtf8(path));
-        if (!file.open(QIODevice::ReadOnly)) Fail(QStringLiteral("ファイルが見つかりません。"));
+        if (!file.open(QIODevice::ReadOnly)) return Refusal(QStringLiteral("ファイルが見つかりません。"));
     } else {
         // Only regular files: opening a pipe or a device could block for ever.
-        const int fd = OpenRegularFile(path);
+        const Result<int> opened = OpenRegularFile(path);
+        if (!opened) return opened.Error();
+        const int fd = opened.Value();
         if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
             ::close(fd);
-            Fail(QStringLiteral("ファイルを開けませんでした。"));
+            return Refusal(QStringLiteral("ファイルを開けませんでした。"));
         }
     }
     const QByteArray head = file.peek(64);
@@ -171,18 +170,18 @@ static Picture DecodePictureFile(const std::string& path, std::stop_token stop) 
         jpeg.outcome != JpegDecoding::NotHandled) {
         switch (jpeg.outcome) {
         case JpegDecoding::Decoded: return Picture(jpeg.image);
-        case JpegDecoding::TooLarge: Fail(TooLarge(jpeg.size));
-        case JpegDecoding::OutOfMemory: Fail(NotEnoughMemory(jpeg.bytesNeeded, memory.Available()));
-        case JpegDecoding::Stopped: Fail(kStopped);
-        case JpegDecoding::NotSupported: Fail(kNotSupported);
+        case JpegDecoding::TooLarge: return Refusal(TooLarge(jpeg.size));
+        case JpegDecoding::OutOfMemory: return Refusal(NotEnoughMemory(jpeg.bytesNeeded, memory.Available()));
+        case JpegDecoding::Stopped: return Refusal(kStopped);
+        case JpegDecoding::NotSupported: return Refusal(kNotSupported);
         case JpegDecoding::TooManyScans:
-            Fail(QStringLiteral("プログレッシブ JPEG のスキャンが多すぎるため、読み込めません。"));
+            return Refusal(QStringLiteral("プログレッシブ JPEG のスキャンが多すぎるため、読み込めません。"));
         case JpegDecoding::Damaged:
-        case JpegDecoding::NotHandled: Fail(kDamaged);
+        case JpegDecoding::NotHandled: return Refusal(kDamaged);
         }
     }
-    if (!file.seek(0)) Fail(QStringLiteral("ファイルを読み取れませんでした。"));
-    if (stop.stop_requested()) Fail(kStopped);
+    if (!file.seek(0)) return Refusal(QStringLiteral("ファイルを読み取れませんでした。"));
+    if (stop.stop_requested()) return Refusal(kStopped);
 
     // Our own bound replaces the reader's, which would refuse 50-megapixel photos.
     QImageReader::setAllocationLimit(int(kMaxPicturePixels * 4 / (1024 * 1024)) + 1);
@@ -191,17 +190,19 @@ static Picture DecodePictureFile(const std::string& path, std::stop_token stop) 
     reader.setAutoTransform(true);
     const QByteArray format = reader.format();
     if (format != "bmp" && format != "jpeg" && format != "gif")
-        Fail(QStringLiteral("BMP、JPEG、GIF のいずれの形式でもありません。"));
-    if (format == "bmp") CheckBitmapKind(head);
-    CheckSize(ClaimedSize(head, format));
-    CheckSize(reader.size());
+        return Refusal(QStringLiteral("BMP、JPEG、GIF のいずれの形式でもありません。"));
+    if (format == "bmp") {
+        if (Result<void> kind = CheckBitmapKind(head); !kind) return kind.Error();
+    }
+    if (Result<void> claimed = CheckSize(ClaimedSize(head, format)); !claimed) return claimed.Error();
+    if (Result<void> told = CheckSize(reader.size()); !told) return told.Error();
     {
         // The reader's picture, a converted copy, and for a GIF the whole screen's frame besides.
         const QSize claimed = ClaimedSize(head, format).isValid() ? ClaimedSize(head, format) : reader.size();
         const QSize largest = claimed.expandedTo(reader.size());
         const int64_t needed = int64_t(std::max(largest.width(), 0)) * std::max(largest.height(), 0) * 4 *
                                (format == "bmp" ? 2 : 3);
-        if (!memory.Take(needed)) Fail(NotEnoughMemory(needed, memory.Available()));
+        if (!memory.Take(needed)) return Refusal(NotEnoughMemory(needed, memory.Available()));
     }
 
     QImage image;
@@ -211,19 +212,31 @@ static Picture DecodePictureFile(const std::string& path, std::stop_token stop) 
         image.fill(Qt::black);
     }
     if (!reader.read(&image)) {
-        if (stop.stop_requested()) Fail(kStopped);
-        if (reader.error() == QImageReader::UnsupportedFormatError) Fail(kNotSupported);
-        if (reader.error() == QImageReader::DeviceError) Fail(QStringLiteral("ファイルを読み取れませんでした。"));
-        Fail(kDamaged);
+        if (stop.stop_requested()) return Refusal(kStopped);
+        if (reader.error() == QImageReader::UnsupportedFormatError) return Refusal(kNotSupported);
+        if (reader.error() == QImageReader::DeviceError) return Refusal(QStringLiteral("ファイルを読み取れませんでした。"));
+        return Refusal(kDamaged);
     }
-    if (stop.stop_requested()) Fail(kStopped);
-    CheckSize(image.size());
+    if (stop.stop_requested()) return Refusal(kStopped);
+    if (Result<void> read = CheckSize(image.size()); !read) return read.Error();
     if (format == "bmp") image = OpaqueWhenAlphaIsUnused(std::move(image));
     return Picture(ToPaintableFormat(image));
 }
 
-Picture LoadPicture(const std::string& path, std::stop_token stop) {
-    return DecodePictureFile(path, stop).ReadFrom(path);
+}  // namespace
+
+Picture LoadPicture() { return Picture(); }
+
+Result<Picture> LoadPicture(const std::string& path) { return LoadPicture(path, std::stop_token()); }
+
+Result<Picture> LoadPicture(const std::string& path, std::stop_token stop) {
+    try {
+        Result<Picture> loaded = Load(path, stop);
+        if (!loaded) return loaded;
+        return loaded.Value().ReadFrom(path);
+    } catch (const std::bad_alloc&) {
+        return Failure{"画像を読み込むためのメモリが足りません。"};
+    }
 }
 
 }  // namespace rt

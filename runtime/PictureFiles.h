@@ -1,7 +1,7 @@
 #pragma once
 // Reading picture files (PictureFiles.cpp) and writing them (PictureSaving.cpp).
-// Loading reports failure by throwing RuntimeError, saving by its Result; both
-// with a reason a person can read, and neither shows anything.
+// Both answer with a Result whose failure is a reason a person can read;
+// neither shows anything.
 #include <cstdint>
 #include <functional>
 #include <stop_token>
@@ -21,12 +21,13 @@ constexpr int64_t kMaxPicturePixels = 120'000'000;
 // is read as the decoder needs. A picture whose buffers would not fit in the
 // memory the system has available (less room for the rest of the desktop) is
 // refused before any is taken. Photos with an orientation
-// tag come upright. Throws RuntimeError when the file is missing, not a regular
-// file, unreadable, not such a picture, too large or undecodable.
-Picture LoadPicture(const std::string& path);
+// tag come upright. Fails when the file is missing, not a regular file,
+// unreadable, not such a picture, too large or undecodable, or when memory
+// runs out while it decodes.
+Result<Picture> LoadPicture(const std::string& path);
 // The same, ending within a moment once stop is requested (a decode the user no
-// longer waits for); it then throws, and what it says is not for the user.
-Picture LoadPicture(const std::string& path, std::stop_token stop);
+// longer waits for); it then fails, and what it says is not for the user.
+Result<Picture> LoadPicture(const std::string& path, std::stop_token stop);
 
 // The empty picture.
 Picture LoadPicture();

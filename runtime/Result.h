@@ -8,9 +8,13 @@
 //     if (!saved) return Tell(saved.Reason());
 //
 // A Result must be looked at: dropping one unread is a compile-time warning.
+// Taking the value of a failure raises RuntimeError with its reason, as a run-
+// time error a caller did not expect.
 #include <string>
 #include <utility>
 #include <variant>
+
+#include "runtime/RuntimeError.h"
 
 namespace rt {
 
@@ -27,12 +31,19 @@ public:
     bool Ok() const { return state_.index() == 0; }
     explicit operator bool() const { return Ok(); }
 
-    // Only when Ok.
-    const T& Value() const { return std::get<0>(state_); }
-    T& Value() { return std::get<0>(state_); }
+    const T& Value() const {
+        if (!Ok()) throw RuntimeError(Reason());
+        return std::get<0>(state_);
+    }
+    T& Value() {
+        if (!Ok()) throw RuntimeError(Reason());
+        return std::get<0>(state_);
+    }
+    T ValueOr(T other) const { return Ok() ? std::get<0>(state_) : std::move(other); }
 
     // Only when not Ok.
     const std::string& Reason() const { return std::get<1>(state_).reason; }
+    const Failure& Error() const { return std::get<1>(state_); }
 
 private:
     std::variant<T, Failure> state_;
@@ -49,6 +60,7 @@ public:
 
     // Only when not Ok.
     const std::string& Reason() const { return failure_.reason; }
+    const Failure& Error() const { return failure_; }
 
 private:
     Failure failure_;

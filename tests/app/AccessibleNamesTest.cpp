@@ -58,7 +58,7 @@ TEST_F(AccessibleNames, ASlotsDescriptionNamesTheFileItShows) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const std::string path = testpics::Write(testpics::Gradient(), folder.path() + "/夏 の 海.bmp", "BMP");
-    w.ShowInSlot(3, rt::LoadPicture(path));
+    w.ShowInSlot(3, rt::LoadPicture(path).Value());
     const std::string expected = "表示中: 夏 の 海.bmp。右クリックかメニューキーで別の画像を選べます。";
     EXPECT_EQ(Text(Accessible(rt::WidgetOf(&w.picZoom(3))), QAccessible::Description), expected);
     EXPECT_EQ(Text(Accessible(rt::WidgetOf(&w.picCol(3))), QAccessible::Description), expected);

@@ -471,7 +471,7 @@ TEST_P(BadFileTest, SaysWhyAndKeepsTheSlotAndTheDialog) {
     InDialog(2, [&](frmSelImage& d) {
         c.spoil(path);
         try {
-            rt::LoadPicture(path);
+            rt::LoadPicture(path).Value();
             ADD_FAILURE() << "the spoilt file loads";
         } catch (const rt::RuntimeError& error) {
             reason = error.what();

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (::ftruncate(g_file, 0) != 0 || ::pwrite(g_file, data, size, 0) != ssize_t(size)) std::abort();
     try {
-        const rt::Picture picture = rt::LoadPicture(g_path);
+        const rt::Picture picture = rt::LoadPicture(g_path).Value();
         const QImage& pixels = picture.Pixels();
         if (pixels.isNull() || int64_t(pixels.width()) * pixels.height() > rt::kMaxPicturePixels) std::abort();
         // Every pixel was written (and the last one exists, so memory that is short shows).

@@ -38,7 +38,7 @@ std::string Put(const QString& path, const QByteArray& bytes) {
 double TimeLoad(const std::string& path, std::string& outcome) {
     const auto start = std::chrono::steady_clock::now();
     try {
-        rt::Picture picture = rt::LoadPicture(path);
+        rt::Picture picture = rt::LoadPicture(path).Value();
         outcome = "ok";
     } catch (const rt::RuntimeError& error) {
         outcome = error.what();

@@ -49,7 +49,7 @@ TEST_F(Jpegs, EveryOrientationComesUprightAsQtTurnsIt) {
             QImageReader reader(QString::fromStdString(path));
             reader.setAutoTransform(true);
             const QImage expected = reader.read();
-            const QImage got = rt::LoadPicture(path).Pixels();
+            const QImage got = rt::LoadPicture(path).Value().Pixels();
             ASSERT_EQ(got.size(), expected.size());
             for (int y = 4; y < got.height(); y += 8)
                 for (int x = 4; x < got.width(); x += 8)
@@ -61,7 +61,7 @@ TEST_F(Jpegs, PixelsMatchQtsDecoderAndAreOpaque) {
     const QImage gradient = testpics::Gradient(61, 37);  // odd sizes: partial blocks at the edges
     const std::string path = Put("g.jpg", Encoded(gradient, "JPEG", 90));
     const QImage expected = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
-    const QImage got = rt::LoadPicture(path).Pixels();
+    const QImage got = rt::LoadPicture(path).Value().Pixels();
     ASSERT_EQ(got.format(), QImage::Format_RGB32);
     ASSERT_EQ(got.size(), expected.size());
     for (int y = 0; y < got.height(); ++y)
@@ -79,7 +79,7 @@ TEST_F(Jpegs, GiganticClaimIsRefusedFromTheHeader) {
     jpeg[frame + 5] = char(30000 >> 8), jpeg[frame + 6] = char(30000 & 0xFF);
     jpeg[frame + 7] = char(30000 >> 8), jpeg[frame + 8] = char(30000 & 0xFF);
     try {
-        rt::LoadPicture(Put("huge.jpg", jpeg));
+        rt::LoadPicture(Put("huge.jpg", jpeg)).Value();
         FAIL() << "loaded";
     } catch (const rt::RuntimeError& e) {
         EXPECT_NE(std::string(e.what()).find("30000 × 30000"), std::string::npos) << e.what();

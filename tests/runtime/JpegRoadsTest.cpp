@@ -145,10 +145,10 @@ TEST(StoppedDecodes, EveryReaderStops) {
     gif.close();
     for (const std::string& path : files) {
         SCOPED_TRACE(path);
-        EXPECT_NO_THROW(rt::LoadPicture(path, std::stop_token()));
+        EXPECT_NO_THROW(rt::LoadPicture(path, std::stop_token()).Value());
         std::stop_source stop;
         stop.request_stop();
-        EXPECT_THROW(rt::LoadPicture(path, stop.get_token()), rt::RuntimeError);
+        EXPECT_THROW(rt::LoadPicture(path, stop.get_token()).Value(), rt::RuntimeError);
     }
 }
 
@@ -172,7 +172,7 @@ TEST(DecodeMemory, RunningDecodesCountAgainstTheNext) {
     ASSERT_TRUE(first.Take(one));
     EXPECT_EQ(rt::MemoryReservation::Reserved(), one);
     try {
-        rt::LoadPicture(path);
+        rt::LoadPicture(path).Value();
         ADD_FAILURE() << "the second 50 MP load was accepted beside the first";
     } catch (const rt::RuntimeError& error) {
         EXPECT_NE(std::string(error.what()).find("メモリが足りないため読み込めません"), std::string::npos) << error.what();
@@ -180,7 +180,7 @@ TEST(DecodeMemory, RunningDecodesCountAgainstTheNext) {
     }
     first.Release();
     EXPECT_EQ(rt::MemoryReservation::Reserved(), 0);
-    EXPECT_NO_THROW(rt::LoadPicture(path));
+    EXPECT_NO_THROW(rt::LoadPicture(path).Value());
     EXPECT_EQ(rt::MemoryReservation::Reserved(), 0) << "a finished load gives its memory back";
     rt::SetAvailableMemoryForTests(-1);
 }

@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     std::string outcome = "ok";
     const auto start = std::chrono::steady_clock::now();
     try {
-        rt::Picture picture = rt::LoadPicture(argv[1]);
+        rt::Picture picture = rt::LoadPicture(argv[1]).Value();
     } catch (const rt::RuntimeError& error) {
         outcome = error.what();
     }

@@ -175,7 +175,7 @@ void JpegCutAt(int cut, const QImage& pixels) {
     const QByteArray jpeg = Jpeg();
     if (cut >= jpeg.size() - 2) {
         QTemporaryDir dir;
-        const QImage whole = rt::LoadPicture(Put(dir.path() + "/whole.jpg", jpeg)).Pixels();
+        const QImage whole = rt::LoadPicture(Put(dir.path() + "/whole.jpg", jpeg)).Value().Pixels();
         ExpectPixels(pixels, [&](int x, int y) { return whole.pixel(x, y); });
         return;
     }
@@ -397,7 +397,7 @@ Result Load(const std::string& path) {
         // runner's limit, when a load never returns.
         const testsupport::Watchdog guard(60, "LoadPicture of " + path, 3);
         try {
-            result.picture = rt::LoadPicture(path);
+            result.picture = rt::LoadPicture(path).Value();
         } catch (const rt::RuntimeError& error) {
             result.reason = error.what();
         }
@@ -452,7 +452,7 @@ INSTANTIATE_TEST_SUITE_P(Files, LoadPictureFaults, testing::ValuesIn(Cases()),
 // above would test nothing but a broken file.
 TEST(LoadPictureFaultsFixtures, HandMadeGifDecodesExactly) {
     QTemporaryDir dir;
-    const rt::Picture picture = rt::LoadPicture(Put(dir.path() + "/g.gif", Gif(kW, kH)));
+    const rt::Picture picture = rt::LoadPicture(Put(dir.path() + "/g.gif", Gif(kW, kH))).Value();
     ASSERT_EQ(picture.PixelWidth(), kW);
     ASSERT_EQ(picture.PixelHeight(), kH);
     for (int y = 0; y < kH; ++y)

@@ -35,12 +35,8 @@ struct Files : testing::Test {
     }
     // The reason LoadPicture gives, or "" when it loads.
     static std::string LoadFailure(const std::string& path) {
-        try {
-            rt::LoadPicture(path);
-            return "";
-        } catch (const rt::RuntimeError& e) {
-            return e.what();
-        }
+        const rt::Result<rt::Picture> loaded = rt::LoadPicture(path);
+        return loaded ? "" : loaded.Reason();
     }
 };
 
@@ -165,7 +161,7 @@ TEST_F(Files, ThirtyTwoBitBitmapsWhoseAlphaIsAllZeroAreOpaque) {
         QByteArray bytes = Bitmap(c.headerSize, 32, c.compression, 5, 3);
         const int pixels = 14 + c.headerSize;
         if (c.someOpaque) bytes[pixels + 3] = char(0xFF);  // bottom-left pixel
-        const QImage image = rt::LoadPicture(WriteBytes("alpha.bmp", bytes)).Pixels();
+        const QImage image = rt::LoadPicture(WriteBytes("alpha.bmp", bytes)).Value().Pixels();
         ASSERT_EQ(image.size(), QSize(5, 3));
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < 5; ++x) {
@@ -189,7 +185,7 @@ TEST_F(Files, BitmapJpegAndGifLoadByContent) {
     } cases[] = {{"a.bmp", "BMP", true}, {"b.jpg", "JPEG", false}, {"c.gif", "GIF", false}, {"jpeg-named.bmp", "JPEG", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const rt::Picture picture = rt::LoadPicture(WriteBytes(c.name, Encoded(gradient, c.format, 95)));
+        const rt::Picture picture = rt::LoadPicture(WriteBytes(c.name, Encoded(gradient, c.format, 95))).Value();
         ASSERT_EQ(picture.PixelWidth(), 47);
         ASSERT_EQ(picture.PixelHeight(), 33);
         if (c.exact) {
@@ -204,7 +200,7 @@ TEST_F(Files, TruncatedJpegLoadsAsFarAsItGoesOrFails) {
         SCOPED_TRACE(keep);
         const std::string path = WriteBytes("cut.jpg", jpeg.left(keep));
         try {
-            const rt::Picture picture = rt::LoadPicture(path);
+            const rt::Picture picture = rt::LoadPicture(path).Value();
             EXPECT_EQ(picture.PixelWidth(), 320);
         } catch (const rt::RuntimeError& e) {
             EXPECT_STRNE(e.what(), "");
@@ -219,7 +215,7 @@ TEST_F(Files, PhotosWithAnOrientationTagLoadUpright) {
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 20; ++x) stored.setPixel(x, y, qRgb(255, 0, 0));
     const std::string path = WriteBytes("sideways.jpg", WithOrientation(Encoded(stored, "JPEG", 95), 6));
-    const rt::Picture picture = rt::LoadPicture(path);
+    const rt::Picture picture = rt::LoadPicture(path).Value();
     ASSERT_EQ(picture.PixelWidth(), 40);
     ASSERT_EQ(picture.PixelHeight(), 20);
     // The stored top (red) is on the right once turned upright.
@@ -236,7 +232,7 @@ TEST_F(Files, SavedBitmapIs24BitAndRoundTrips) {
     EXPECT_EQ(bytes.left(2), QByteArray("BM"));
     EXPECT_EQ(uint8_t(bytes[28]), 24);                 // bits per pixel
     EXPECT_EQ(bytes.size(), 54 + 33 * ((47 * 3 + 3) / 4 * 4));
-    const rt::Picture back = rt::LoadPicture(path);
+    const rt::Picture back = rt::LoadPicture(path).Value();
     ASSERT_EQ(back.Pixels().size(), gradient.size());
     for (int y = 0; y < 33; ++y)
         for (int x = 0; x < 47; ++x) ASSERT_EQ(testpics::PixelAt(back.Pixels(), x, y), testpics::PixelAt(gradient, x, y));
@@ -246,7 +242,7 @@ TEST_F(Files, SavingReplacesTheOldFile) {
     const std::string path = Path("Tessaly.bmp");
     ASSERT_TRUE(rt::SavePicture(testpics::Solid(5, 5, Qt::red), path));
     ASSERT_TRUE(rt::SavePicture(testpics::Solid(7, 3, Qt::green), path));
-    const rt::Picture back = rt::LoadPicture(path);
+    const rt::Picture back = rt::LoadPicture(path).Value();
     EXPECT_EQ(back.PixelWidth(), 7);
     EXPECT_EQ(testpics::PixelAt(back.Pixels(), 0, 0), 0x00FF00u);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);

@@ -270,7 +270,7 @@ TEST_P(SaveFaults, FailsWithItsReasonAndLeavesTheFolderAsItWas) {
     QDir().mkpath(QFileInfo(target).absolutePath());
     QFile::remove(folder + "/filler");
     ASSERT_TRUE(rt::SavePicture(testpics::Solid(pictureSide, pictureSide, Qt::blue), target.toStdString()));
-    EXPECT_EQ(rt::LoadPicture(target.toStdString()).PixelWidth(), pictureSide);
+    EXPECT_EQ(rt::LoadPicture(target.toStdString()).Value().PixelWidth(), pictureSide);
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, SaveFaults, testing::ValuesIn(kFaults),

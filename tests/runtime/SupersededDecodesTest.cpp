@@ -76,7 +76,7 @@ protected:
         QElapsedTimer clock;
         clock.start();
         try {
-            rt::LoadPicture(slowFiles[0]);
+            rt::LoadPicture(slowFiles[0]).Value();
         } catch (const rt::RuntimeError&) {
         }
         slowMs = clock.elapsed();

@@ -34,6 +34,15 @@ class ProcessEnded(StepFailed):
     """A watched process ended: no waiting can help any more."""
 
 
+class Unavailable(Exception):
+    """The machine cannot give what a road needs (a tool is missing, a server
+    does not start): the road is skipped and says why."""
+
+
+# CTest's SKIP_RETURN_CODE for a road that cannot be walked here.
+SKIPPED = 77
+
+
 # Processes whose end fails any wait at once: (name, Popen, log reader).
 _watched = []
 
@@ -182,8 +191,9 @@ class Desktop:
     """Xvfb with openbox on a free display; every process started through it
     is ended by close(), also after a failure."""
 
-    def __init__(self, artifacts, width=1280, height=1024, xvfb_args=()):
+    def __init__(self, artifacts, width=1280, height=1024, xvfb_args=(), window_manager=True):
         self.artifacts = artifacts
+        self.window_manager = window_manager
         self.screen = (width, height)
         self.xvfb_args = list(xvfb_args)  # e.g. -ac for clients of other users
         self.procs = []
@@ -227,6 +237,8 @@ class Desktop:
         # The program gets the ordinary environment and a display; nothing of Qt's.
         self.env = {k: v for k, v in os.environ.items() if not k.startswith("QT_")}
         self.env["DISPLAY"] = self.display
+        if not self.window_manager:
+            return
         watch("openbox", self._spawn("openbox", ["openbox", "--sm-disable"], env=self.env), lambda: self.log("openbox"))
         wait_until("openbox to manage the screen", lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in
                    self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False))
@@ -235,9 +247,10 @@ class Desktop:
         if size != self.screen:
             raise StepFailed(f"screen is {size}, asked for {self.screen}")
 
-    def launch(self, name, argv, cwd, env=None):
-        """env: variables to set besides the desktop's."""
-        return self._spawn(name, argv, cwd=cwd, env={**self.env, **(env or {})})
+    def launch(self, name, argv, cwd, env=None, unset=()):
+        """env: variables to set besides the desktop's; unset: the desktop's to leave out."""
+        base = {k: v for k, v in self.env.items() if k not in unset}
+        return self._spawn(name, argv, cwd=cwd, env={**base, **(env or {})})
 
     def log(self, name):
         try:
@@ -431,8 +444,186 @@ def run_road(road, name):
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
     try:
         road.run()
+    except Unavailable as e:
+        print(f"e2e {name}: skipped: {e}")
+        return SKIPPED
     except Exception:
         print(f"e2e {name}: failed at step '{road.failed_step}'; screenshots in {road.args.artifacts}")
         return 1
     print(f"e2e {name}: all steps passed")
     return 0
+
+
+class View:
+    """One surface as weston's scene graph shows it: a window with its
+    decoration (and, for an X window, the compositor's frame and shadow)."""
+
+    def __init__(self, role, pid, surface, title, x0, y0, x1, y1):
+        self.role, self.pid, self.surface, self.title = role, pid, surface, title
+        self.x0, self.y0, self.x1, self.y1 = x0, y0, x1, y1
+
+    @property
+    def size(self):
+        return self.x1 - self.x0, self.y1 - self.y0
+
+    def contains(self, x, y):
+        return self.x0 <= x < self.x1 and self.y0 <= y < self.y1
+
+    def __repr__(self):
+        return f"view {self.title!r} ({self.role}, surface {self.surface}) ({self.x0}, {self.y0}) -> ({self.x1}, {self.y1})"
+
+
+_VIEW = re.compile(r"^\s*View \d+ \(role (.*?), PID (\d+), surface ID (\d+), (.*), 0x[0-9a-f]+\):$")
+_TITLE = re.compile(r"^top-level window '(.*)'(?: of .*)?$")
+_POSITION = re.compile(r"^\s*position: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\)$")
+
+
+def parse_scene_graph(text):
+    """The top-level windows of a scene-graph dump, topmost first."""
+    views = []
+    pending = None
+    for line in text.splitlines():
+        m = _VIEW.match(line)
+        if m:
+            role, pid, surface, description = m.groups()
+            title = _TITLE.match(description)
+            pending = (role, int(pid), int(surface), title.group(1)) if title else None
+            continue
+        m = _POSITION.match(line)
+        if m and pending:
+            views.append(View(*pending, *(int(v) for v in m.groups())))
+            pending = None
+    return views
+
+
+class Compositor:
+    """weston in a private Xvfb (its x11 backend, so xdotool drives its seat
+    and screenshots of the Xvfb show its output), optionally with XWayland,
+    with a runtime folder and a socket of its own. Windows are found in
+    weston's scene graph, which lists them in stacking order."""
+
+    def __init__(self, artifacts, width=1280, height=1024, xwayland=False):
+        self.x = Desktop(artifacts, width, height, window_manager=False)
+        self.screen = (width, height)
+        self.xwayland = xwayland
+        self.runtime = None
+        self.socket = "tessaly-e2e"
+        self.env = None  # what a program of the session gets
+        self.x_display = None  # XWayland's display
+
+    def start(self):
+        for tool, package in (("weston", "weston"), ("weston-debug", "weston"), ("Xwayland", "xwayland")):
+            if tool == "Xwayland" and not self.xwayland:
+                continue
+            if not shutil.which(tool):
+                raise Unavailable(f"{tool} is not installed (scripts/setup installs {package})")
+        self.x.start()
+        self.runtime = tempfile.mkdtemp(prefix="tessaly-e2e-runtime-")
+        os.chmod(self.runtime, 0o700)
+        config = os.path.join(self.runtime, "weston.ini")
+        with open(config, "w") as f:
+            # No panel, so a maximised window has the whole output; no screen lock; no
+            # animation, which would hold the keyboard back from a window while a closed one fades.
+            f.write("[core]\nidle-time=0\n[shell]\npanel-position=none\nlocking=false\nclose-animation=none\n"
+                    "startup-animation=none\nfocus-animation=none\n"
+                    "background-color=0xff303030\n")
+        argv = ["weston", "--backend=x11-backend.so", "--use-pixman", f"--width={self.screen[0]}",
+                f"--height={self.screen[1]}", f"--socket={self.socket}", f"--config={config}", "--debug"]
+        if self.xwayland:
+            argv.append("--xwayland")
+        env = {**self.x.env, "XDG_RUNTIME_DIR": self.runtime}
+        env.pop("WAYLAND_DISPLAY", None)
+        weston = self.x._spawn("weston", argv, env=env)
+        try:
+            wait_until("weston to show its output", lambda: weston.poll() is None and self.outputs(), timeout=20)
+        except StepFailed as e:
+            raise Unavailable(f"weston did not start: {e}: {self.x.log('weston').strip()[-600:]}")
+        watch("weston", weston, lambda: self.x.log("weston"))
+        frame = self.x.run(["xwininfo", "-root", "-children"])
+        if "Weston Compositor" not in frame:
+            raise StepFailed("weston's window is not on the X server")
+        self.env = {k: v for k, v in os.environ.items() if not k.startswith("QT_")}
+        self.env.pop("DISPLAY", None)
+        self.env.update({"XDG_RUNTIME_DIR": self.runtime, "WAYLAND_DISPLAY": self.socket})
+        if self.xwayland:
+            found = wait_until("XWayland's display", lambda: re.search(r"xserver listening on display (:\d+)",
+                                                                       self.x.log("weston")), timeout=20)
+            self.x_display = found.group(1)
+            self.env["DISPLAY"] = self.x_display
+
+    def close(self):
+        self.x.close()
+        if self.runtime:
+            shutil.rmtree(self.runtime, ignore_errors=True)
+
+    def log(self, name):
+        return self.x.log(name)
+
+    def launch(self, name, argv, cwd, env=None, unset=()):
+        base = {k: v for k, v in self.env.items() if k not in unset}
+        return self.x._spawn(name, argv, cwd=cwd, env={**base, **(env or {})})
+
+    def debug(self, scope):
+        env = {**os.environ, "XDG_RUNTIME_DIR": self.runtime, "WAYLAND_DISPLAY": self.socket}
+        result = subprocess.run(["weston-debug", scope], env=env, capture_output=True, timeout=DEFAULT_TIMEOUT)
+        return result.stdout.decode("utf-8", errors="replace")
+
+    def outputs(self):
+        return re.findall(r"Output \d+ \(.*?\):\n\s*position: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\)",
+                          self.debug("scene-graph"))
+
+    def views(self):
+        """The top-level windows, topmost first."""
+        return parse_scene_graph(self.debug("scene-graph"))
+
+    # --- XWayland's side ---
+
+    def x_run(self, argv, check=True):
+        result = subprocess.run(argv, env={**self.x.env, "DISPLAY": self.x_display}, capture_output=True,
+                                timeout=DEFAULT_TIMEOUT)
+        if check and result.returncode != 0:
+            raise StepFailed(f"{' '.join(argv)} failed: {result.stderr.decode(errors='replace').strip()}")
+        return result.stdout.decode("utf-8", errors="replace")
+
+    def x_windows(self, pid):
+        """The program's mapped X windows on XWayland, each with its client rectangle and title."""
+        found = []
+        for wid in self.x_run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "."],
+                              check=False).split():
+            info = self.x_run(["xwininfo", "-id", wid], check=False)
+            if "IsViewable" not in info:
+                continue
+
+            def field(label):
+                return int(re.search(label + r":\s+(-?\d+)", info).group(1))
+
+            title = self.x_run(["xdotool", "getwindowname", wid], check=False).rstrip("\n")
+            found.append((wid, title, Window(wid, field("Absolute upper-left X"), field("Absolute upper-left Y"),
+                                             field("Width"), field("Height"))))
+        return found
+
+    # --- looking and acting, through the Xvfb that shows weston ---
+
+    def shot(self):
+        return self.x.shot()
+
+    def keep(self, shot, name):
+        return self.x.keep(shot, name)
+
+    def click(self, x, y, button=1):
+        # weston's x11 seat (and XWayland behind it) may follow a warped pointer
+        # by its motions and lose a jump: from the corner, where every pointer
+        # stops, they all agree again.
+        self.x.run(["xdotool", "mousemove", "--sync", "0", "0"])
+        # A move first, then the click where the pointer now is: a press that
+        # comes with the pointer's entry may reach a surface before its focus.
+        self.x.run(["xdotool", "mousemove", "--sync", str(x), str(y)])
+        self.x.run(["xdotool", "mousemove", "--sync", str(x + 1), str(y)])
+        self.x.run(["xdotool", "click", str(button)])
+
+    def key(self, keys):
+        """Keys go where weston has put the keyboard focus."""
+        self.x.run(["xdotool", "key", keys])
+
+    def park_pointer(self):
+        self.x.park_pointer()

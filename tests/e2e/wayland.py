@@ -1,0 +1,348 @@
+#!/usr/bin/env python3
+"""The real program in a Wayland session: weston inside a private Xvfb, its
+seat driven by xdotool, its windows read from weston's scene graph (places
+and stacking), the screen judged by screenshots.
+
+    wayland.py --exe PATH --artifacts DIR --part native|xwayland
+
+native: a session with no X display, so the program runs on Wayland itself.
+xwayland: a session with XWayland beside it, as GNOME and KDE give one, and
+no QT_QPA_PLATFORM: the program runs on XWayland.
+
+Both walk the same road: start-up maximised on the whole output; the dialog
+above the main window, with its preview; a click on the blocked main window,
+after which Esc still reaches the dialog; a minimise request on the dialog,
+after which the dialog is still there to answer Esc; a message box over its
+window, which also keeps the keyboard through a click on the main window;
+Tessaly.bmp as large as the output; Alt+Q."""
+
+import contextlib
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+sys.dont_write_bytecode = True  # nothing of ours lands in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from road import TITLE, check_preview_of, make_picture, preview_rows, preview_size, slot_rects  # noqa: E402
+from xdesk import (TEAL, Compositor, StepFailed, Unavailable, read_bmp, road_arguments, run_road,  # noqa: E402
+                   unwatch, wait_until, watch)
+
+SCREEN = (1280, 1024)
+DIALOG = "画像 3の選択"
+# The dialog's client area and the preview's corner of slot 2, in pixels.
+DIALOG_SIZE = (373, 238)
+SLOT2_CORNER = (160, 53)
+WAYLAND_PLUGIN = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so"
+
+
+class Session:
+    def __init__(self, args):
+        self.args = args
+        self.part = args.part
+        self.comp = None
+        self.proc = None
+        self.home = None
+        self.failed_step = None
+        self.origin = None
+
+    @contextlib.contextmanager
+    def step(self, name):
+        print(f"--- {name}", flush=True)
+        started = time.monotonic()
+        try:
+            yield
+        except Unavailable:
+            raise
+        except Exception as e:
+            self.failed_step = name
+            print(f"FAILED: {name}: {e}", flush=True)
+            if not isinstance(e, StepFailed):
+                traceback.print_exc()
+            self.evidence(name)
+            raise
+        print(f"    ok ({time.monotonic() - started:.1f} s)", flush=True)
+
+    def evidence(self, name):
+        if not self.comp or not self.comp.x.env:
+            return
+        slug = "failed-" + "".join(c if c.isalnum() else "-" for c in name).strip("-")
+        try:
+            print(f"    screenshot: {self.comp.keep(self.comp.shot(), slug)}", flush=True)
+            print("    windows, topmost first:\n" + "\n".join(f"      {v}" for v in self.comp.views()))
+        except Exception as e:  # the evidence must not hide the failure
+            print(f"    no screenshot: {e}", flush=True)
+        for log in ("program", "weston"):
+            text = self.comp.log(log)
+            if text.strip():
+                print(f"    {log} log:\n" + "\n".join("      " + line for line in text.splitlines()[-25:]))
+
+    # ------------------------------------------------------------ windows
+
+    def program_views(self, title):
+        """The program's windows with that title, topmost first. An X window's
+        view belongs to XWayland, so there the title alone tells."""
+        return [v for v in self.comp.views()
+                if v.title == title and (self.part == "xwayland" or v.pid == self.proc.pid)]
+
+    def main_view(self):
+        views = self.program_views(TITLE)
+        return max(views, key=lambda v: v.size[0] * v.size[1]) if views else None
+
+    def stacking(self):
+        return [v for v in self.comp.views() if v.title in (TITLE, DIALOG)]
+
+    def x_window(self, title):
+        found = [w for _, t, w in self.comp.x_windows(self.proc.pid) if t == title]
+        return found
+
+    def check_above_main(self, view, what):
+        order = self.stacking()
+        surfaces = [v.surface for v in order]
+        main = self.main_view()
+        if view.surface not in surfaces or surfaces.index(view.surface) > surfaces.index(main.surface):
+            raise StepFailed(f"{what} is not above the main window: {order}")
+        return True
+
+    def find_client_origin(self, view):
+        """The main window's client area starts where its teal background does."""
+        shot = self.comp.shot()
+        for y in range(max(view.y0, 0), min(view.y1, SCREEN[1])):
+            for x in range(max(view.x0, 0), min(view.x0 + 200, SCREEN[0])):
+                if shot.at(x, y) == TEAL:
+                    return x, y
+        raise StepFailed(f"no teal client area in {view}")
+
+    # ------------------------------------------------------------ steps
+
+    def run(self):
+        shutil.rmtree(self.args.artifacts, ignore_errors=True)
+        self.home = tempfile.mkdtemp(prefix="tessaly-e2e-")
+        if self.part == "native" and not os.path.exists(WAYLAND_PLUGIN):
+            raise Unavailable("Qt's Wayland plugin is not installed (scripts/setup installs qt6-wayland)")
+        self.comp = Compositor(self.args.artifacts, *SCREEN, xwayland=self.part == "xwayland")
+        try:
+            with self.step("weston" + (" with XWayland" if self.part == "xwayland" else "")):
+                self.comp.start()
+            self.road()
+        finally:
+            if self.proc and self.proc.poll() is None:
+                self.proc.kill()
+                self.proc.wait()
+            self.comp.close()
+            shutil.rmtree(self.home, ignore_errors=True)
+
+    def road(self):
+        folder = os.path.join(self.home, "program")
+        pictures = os.path.join(folder, "pictures")
+        os.makedirs(pictures)
+        make_picture(os.path.join(pictures, "one.bmp"), "one.bmp")
+        exe = os.path.join(folder, os.path.basename(self.args.exe))
+        shutil.copy2(self.args.exe, exe)
+        self.folder = folder
+
+        with self.step("1 start-up: the main window maximised over the whole output"):
+            self.proc = self.comp.launch("program", [exe], cwd=self.home)
+            watch("the program", self.proc, lambda: self.comp.log("program"))
+            if self.part == "xwayland":
+                wait_until("the main window on XWayland", lambda: self.x_window(TITLE),
+                           timeout=30)
+            main = wait_until("the main window", self.main_view)
+            if self.part == "native":
+                if self.x_window(TITLE) if self.comp.x_display else False:
+                    raise StepFailed("the program runs on X")
+
+                def maximised():
+                    main = self.main_view()
+                    if (main.x0, main.y0, main.x1, main.y1) != (0, 0, *SCREEN):
+                        raise StepFailed(f"the main window is not maximised: {main}")
+                    return main
+            else:
+                def maximised():
+                    win = self.x_window(TITLE)[0]
+                    state = self.comp.x_run(["xprop", "-id", win.wid, "_NET_WM_STATE"], check=False)
+                    if "MAXIMIZED_VERT" not in state or "MAXIMIZED_HORZ" not in state:
+                        raise StepFailed(f"the main window is not maximised: {state.strip()}")
+                    # The compositor's frame keeps its borders and title bar; the client has the rest.
+                    if not (0 <= win.x and win.x + win.width <= SCREEN[0] and win.y + win.height <= SCREEN[1]
+                            and win.width >= SCREEN[0] - 16 and win.height >= SCREEN[1] - 40):
+                        raise StepFailed(f"the maximised client area is {win}, on a {SCREEN} output")
+                    return self.main_view()
+            main = wait_until("the window to be maximised", maximised)
+            self.comp.park_pointer()
+            self.origin = wait_until("the client area drawn", lambda: self.find_client_origin(main))
+            if self.part == "xwayland":
+                win = self.x_window(TITLE)[0]
+                if self.origin != (win.x, win.y):
+                    raise StepFailed(f"the teal client area starts at {self.origin}, the X window at {win}")
+            self.built_in = wait_until("slot 4's preview", lambda: preview_rows(self.comp.shot(), self.origin, 4))
+
+        with self.step("2 a right click on slot 2 opens the dialog above the main window"):
+            dialog = self.open_dialog()
+            if self.part == "xwayland":
+                win = self.x_window(DIALOG)[0]
+                if (win.width, win.height) != DIALOG_SIZE:
+                    raise StepFailed(f"the dialog's client area is {win.width} x {win.height}, not {DIALOG_SIZE}")
+                # The frame's corner at the preview's. weston's views carry a shadow around
+                # the frame, as wide as the maximised main window's reaches past the output.
+                self.check_corner(dialog)
+
+        with self.step("3 the dialog has the keyboard: プレビュー ticked, a file chosen, Enter keeps it in slot 2"):
+            for key in ("Tab", "Tab", "Tab", "space", "shift+Tab", "shift+Tab", "Down", "Return", "Tab", "Down"):
+                self.comp.key(key)
+            # The dialog lies over slot 2 where it can be placed: the slot is judged once it has closed.
+            self.comp.key("Return")
+            wait_until("Enter to close the dialog", lambda: not self.program_views(DIALOG))
+            self.chosen = wait_until("slot 2 to show one.bmp", lambda: (lambda rows: check_preview_of(
+                rows, "one.bmp") or rows)(preview_rows(self.comp.shot(), self.origin, 2, *preview_size("one.bmp"))))
+
+        with self.step("4 a click on the blocked main window: the dialog stays above it and keeps the keyboard"):
+            dialog = self.open_dialog()
+            self.click_main_away_from(dialog)
+            self.check_above_main(self.program_views(DIALOG)[0], "the dialog")
+            if self.part == "xwayland":
+                # Where the compositor raised the main window over it, it came back where it was.
+                wait_until("the dialog above the main window, where it was", lambda: (lambda views: views and
+                           self.check_above_main(views[0], "the dialog") and self.check_corner(views[0]))(
+                    self.program_views(DIALOG)))
+            self.comp.key("Escape")
+            wait_until("Esc to close the dialog", lambda: not self.program_views(DIALOG))
+            wait_until("slot 2 still showing one.bmp", lambda: preview_rows(
+                self.comp.shot(), self.origin, 2, *preview_size("one.bmp")) == self.chosen)
+
+        with self.step("5 maximise and minimise requests on the dialog: it stays within reach, as it was, "
+                       "and answers Esc"):
+            dialog = self.open_dialog()
+            if self.part == "native":
+                # Answered before the minimise that follows it: a dialog that kept its size
+                # in a maximised state would end the program's connection here.
+                self.maximise(dialog)
+            self.minimise(dialog)
+            if self.part == "native":
+                # The request reaches weston from the program itself: once granted, the dialog can
+                # only come back as a new window.
+                back = wait_until("the dialog back, anew, above the main window", lambda: (lambda views: views and views[
+                    0].surface != dialog.surface and self.check_above_main(views[0], "the dialog") and views[0])(
+                    self.program_views(DIALOG)))
+                if back.size != dialog.size:
+                    raise StepFailed(f"the dialog came back at {back.size[0]} x {back.size[1]}, opened at "
+                                     f"{dialog.size[0]} x {dialog.size[1]}")
+            else:
+                wait_until("the dialog above the main window", lambda: (lambda views: views and self.check_above_main(
+                    views[0], "the dialog"))(self.program_views(DIALOG)))
+            self.comp.key("Escape")
+            wait_until("Esc to close the dialog", lambda: not self.program_views(DIALOG))
+
+        with self.step("6 Alt+S: the message box over the main window keeps the keyboard through a click"):
+            main = self.main_view()
+            self.comp.key("alt+s")
+
+            def message_box():
+                boxes = [v for v in self.program_views(TITLE) if v.surface != main.surface]
+                return boxes[0] if boxes else None
+
+            box = wait_until("the message box", message_box)
+            self.check_above_main(box, "the message box")
+            if not (main.contains(box.x0, box.y0) and main.contains(box.x1 - 1, box.y1 - 1)):
+                raise StepFailed(f"the message box {box} does not lie over the main window {main}")
+            self.click_main_away_from(box)
+            self.check_above_main(wait_until("the message box", message_box), "the message box")
+            self.comp.key("Return")
+            wait_until("Enter to close the message box", lambda: not message_box())
+
+        with self.step("7 Tessaly.bmp is as large as the output"):
+            path = os.path.join(self.folder, "Tessaly.bmp")
+            if not os.path.exists(path):
+                raise StepFailed(f"no {path}")
+            image = read_bmp(path)
+            if (image.width, image.height) != SCREEN:
+                raise StepFailed(f"Tessaly.bmp is {image.width} x {image.height}, the output {SCREEN}")
+
+        with self.step("8 Alt+Q ends the program with status 0"):
+            self.comp.key("alt+q")
+            unwatch(self.proc)
+            try:
+                status = self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                raise StepFailed("the program still runs 10 s after Alt+Q")
+            if status != 0:
+                raise StepFailed(f"the program ended with status {status}: {self.comp.log('program')}")
+
+    def open_dialog(self):
+        x, y, _, _ = slot_rects(2)["zoom"]
+        # Near the preview's corner: uncovered whatever picture slot 2 shows, as slot 2 is on top.
+        at = (self.origin[0] + x + 40, self.origin[1] + y + 60)
+        for attempt in range(3):
+            self.comp.click(*at, button=3)
+            self.comp.park_pointer()
+            try:
+                dialog = wait_until(f"a window titled {DIALOG}", lambda: (lambda v: v[0] if len(v) == 1 else None)(
+                    self.program_views(DIALOG)), timeout=10)
+                break
+            except StepFailed:
+                # A press that comes with the pointer's first entry may be lost on a busy machine.
+                if attempt == 2:
+                    raise
+                print("    no dialog after the right click; once more", flush=True)
+        if self.part == "xwayland":
+            wait_until("the dialog on XWayland", lambda: self.x_window(DIALOG))
+        wait_until("the dialog above the main window", lambda: self.check_above_main(
+            self.program_views(DIALOG)[0], "the dialog"))
+        return self.program_views(DIALOG)[0]
+
+    def check_corner(self, dialog):
+        """On X11 the dialog's frame has its corner at the preview's. weston's views carry a
+        shadow around the frame, as wide as the maximised main window's reaches past the output."""
+        shadow = -self.main_view().x0
+        corner = (dialog.x0 + shadow, dialog.y0 + shadow)
+        if corner != SLOT2_CORNER:
+            raise StepFailed(f"the dialog's frame lies at {corner}, expected the preview's place in the "
+                             f"client area, {SLOT2_CORNER} ({dialog}, a shadow of {shadow})")
+        return True
+
+    def click_main_away_from(self, view):
+        """A click on the main window's empty client area, away from view."""
+        for x, y in ((SCREEN[0] * 3 // 4, SCREEN[1] * 3 // 4), (SCREEN[0] // 4, SCREEN[1] * 3 // 4),
+                     (SCREEN[0] * 3 // 4, SCREEN[1] // 2)):
+            if not view.contains(x, y):
+                self.comp.click(x, y)
+                self.comp.park_pointer()
+                return
+        raise AssertionError(view)
+
+    def maximise(self, dialog):
+        """Qt's title bar offers a maximise button on the fixed-size dialog too (second
+        from the right): a click there is the request."""
+        self.comp.click(dialog.x1 - 40, dialog.y0 + 15)
+        self.comp.park_pointer()
+
+    def minimise(self, dialog):
+        if self.part == "xwayland":
+            # What a taskbar or a window menu sends: WM_CHANGE_STATE to iconic.
+            win = self.x_window(DIALOG)[0]
+            self.comp.x_run(["xdotool", "windowminimize", win.wid])
+            # weston's window manager takes X events in order: once it shows a title set after
+            # the request, it has dealt with the request (granted or refused it).
+            for title in ("minimise request handled", DIALOG):
+                self.comp.x_run(["xdotool", "set_window", "--name", title, win.wid])
+                wait_until(f"weston to show the title {title!r}", lambda: any(
+                    v.title == title for v in self.comp.views()))
+        else:
+            # Qt draws the title bar itself here; its minimise button, if it has one,
+            # lies third from the right: a click there is the request.
+            self.comp.click(dialog.x1 - 63, dialog.y0 + 15)
+            self.comp.park_pointer()
+
+
+def main():
+    parser = road_arguments(__doc__)
+    parser.add_argument("--part", choices=["native", "xwayland"], required=True)
+    args = parser.parse_args()
+    return run_road(Session(args), "wayland " + args.part)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

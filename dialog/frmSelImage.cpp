@@ -18,6 +18,7 @@ frmSelImage::frmSelImage(vizOdeRodid& owner) : vizOdeRodid_(owner) {
     // No caption and no position of its own: the opener sets both.
     SetClientSize(5595, 3570);
     SetDialogFrame();
+    SetOwner(owner);
     CreateControls();
 }
 

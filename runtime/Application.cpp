@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/App.h"
+#include "runtime/WindowSystem.h"
 
 namespace rt {
 namespace {
@@ -110,6 +111,7 @@ int RunProgram(int argc, char** argv, const App::Program& program,
         return 2;
     }
 
+    PreferXWaylandInWaylandSession();
     Previous() = qInstallMessageHandler(HoldWhileStarting);
     int qtArgc = 1;
     QApplication application(qtArgc, argv);

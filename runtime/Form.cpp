@@ -9,6 +9,7 @@
 #include "runtime/QtWidget.h"
 #include "runtime/SystemColours.h"
 #include "runtime/Twips.h"
+#include "runtime/WindowSystem.h"
 
 namespace rt {
 
@@ -66,6 +67,11 @@ void Form::Show(int style) {
     if (!loaded_) return;  // Form_Load unloaded it again
     if (startCentred_ && !isVisible()) centring_.Begin(*this);
     if (style == 1) setWindowModality(Qt::ApplicationModal);
+    // On Wayland the compositor places a window anyway: it gets its owner from the start.
+    // On X11 it gets it once placed (KeepWithinReach), so that no window manager moves it.
+    if (owner_ && OnWayland() && parentWidget() != owner_) setParent(owner_, windowFlags());
+    if (frame_.On()) KeepOnScreen(*this);
+    if (style == 1) KeepWithinReach(*this, owner_);
     if (startMaximized_ && !isVisible()) showMaximized(); else show();
     FocusFirstControl();
     if (style != 1) return;
@@ -99,7 +105,9 @@ bool Form::event(QEvent* event) {
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::WindowStateChange:
-        frame_.StateMayHaveChanged(*this);
+        // On Wayland KeepOnScreen answers these; undoing a maximise before the
+        // compositor's answer would leave the window at odds with it.
+        if (!OnWayland()) frame_.StateMayHaveChanged(*this);
         if (isWindow()) centring_.GeometryChanged(*this);
         break;
     case QEvent::Polish:

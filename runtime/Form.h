@@ -62,6 +62,9 @@ protected:
     // as the default; Esc presses the cancel button.
     void SetDefaultButton(CommandButton* button) { keys_.SetDefaultButton(button); }
     void SetCancelButton(CommandButton* button) { keys_.SetCancelButton(button); }
+    // The window this one belongs to: the window manager or compositor keeps it
+    // above its owner and raises it with it.
+    void SetOwner(Form& owner) { owner_ = &owner; }
 
     virtual void Form_Load() {}
     virtual void Form_Unload(int16_t& Cancel) { (void)Cancel; }
@@ -76,6 +79,7 @@ private:
     bool loaded_ = false;  // Load has run and Unload not since
     bool startMaximized_ = false;
     bool startCentred_ = false;
+    Form* owner_ = nullptr;
     CaptionFitting captions_;
     DialogFrame frame_;
     FrameCentring centring_;

@@ -1,7 +1,10 @@
 #include "runtime/MsgBox.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QMessageBox>
+
+#include "runtime/WindowSystem.h"
 
 namespace rt {
 namespace {
@@ -25,13 +28,28 @@ int rtcMsgBox(const std::string& text, int style, const std::string& title) {
     if ((style & 0x70) == vbCritical) icon = QMessageBox::Critical;
     if ((style & 0x70) == vbInformation) icon = QMessageBox::Information;
     QWidget* owner = Owner();
-    // Shown over its window, which it keeps from input until it is closed.
-    QMessageBox box(icon, QString::fromStdString(title), QString(), QMessageBox::Ok, owner);
+    // Shown over its window, which it keeps from input until it is closed. On X11 the
+    // window manager learns the owner once the box is placed (KeepWithinReach): a box
+    // mapped with its owner already named may leave no window with the focus when it
+    // closes (weston's XWayland).
+    QMessageBox box(icon, QString::fromStdString(title), QString(), QMessageBox::Ok, OnX11() ? nullptr : owner);
     // A path is text, whatever it contains: "<b>" or "&amp;" are shown as they are.
     box.setTextFormat(Qt::PlainText);
     box.setText(QString::fromStdString(text));
     box.setWindowIcon(owner ? owner->windowIcon() : QApplication::windowIcon());
-    box.exec();
+    // Its own loop rather than exec(): a box that must be shown anew (KeepOnScreen) is
+    // hidden for a moment, which would end exec() as if it had been answered.
+    KeepOnScreen(box);
+    KeepWithinReach(box, owner);
+    box.setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
+    if (owner && !box.parentWidget()) {
+        box.adjustSize();
+        box.move(owner->frameGeometry().center() - box.rect().center());
+    }
+    box.show();
+    loop.exec(QEventLoop::DialogExec);
     return vbOK;
 }
 

@@ -128,6 +128,11 @@ class AccessibleRoad:
         at = self.at
         with self.step("X server, window manager and the accessibility registry"):
             self.desk.start()
+            # The accessibility bus is started on demand by the session bus (at-spi2-core's launcher).
+            if shutil.which("dbus-send") and subprocess.run(
+                    ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                     "org.a11y.Bus.GetAddress"], capture_output=True, timeout=30).returncode != 0:
+                skip("the session bus cannot start the accessibility bus (Debian package at-spi2-core)")
             try:
                 at.Registry.getDesktop(0).childCount
             except Exception as e:  # the bus launcher or the registry is missing
@@ -171,8 +176,8 @@ class AccessibleRoad:
             drives = self.named(dialog, at.ROLE_COMBO_BOX, "ドライブ")
             folders = self.named(dialog, at.ROLE_LIST, "フォルダー")
             self.named(dialog, at.ROLE_LIST, "画像ファイル")
-            if not self.state(drives, at.STATE_FOCUSED):
-                raise StepFailed("the drive list, the dialog's first control, does not have the focus")
+            wait_until("the drive list, the dialog's first control, to have the focus",
+                       lambda: self.state(drives, at.STATE_FOCUSED))
             items = [n.name for n in children(folders) if n is not None and n.getRole() == at.ROLE_LIST_ITEM]
             # The chain down to the program's folder, then its one subfolder.
             if items[-2:] != ["program", "pictures"] or any(name != name.strip() for name in items):

@@ -1,6 +1,7 @@
 #include "runtime/AccessibleRoles.h"
 
 #include <QAccessibleWidget>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QWidget>
 
@@ -31,6 +32,15 @@ public:
         if (t == QAccessible::Value) return List()->currentText();
         if (t == QAccessible::Name && List()->accessibleName().isEmpty()) return List()->currentText();
         return QAccessibleWidget::text(t);
+    }
+
+    // The drop-down's entries, as Qt's own drop-down gives them: its list is the one child.
+    int childCount() const override { return List()->view() ? 1 : 0; }
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 && List()->view() ? QAccessible::queryAccessibleInterface(List()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child && List()->view() && child->object() == List()->view() ? 0 : -1;
     }
 
     QStringList actionNames() const override {

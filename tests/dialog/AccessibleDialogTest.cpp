@@ -51,6 +51,14 @@ TEST_F(DialogTest, EachListIsNamedForWhatItHolds) {
         // Named for what it holds, not by the drive it shows; that is its value.
         EXPECT_EQ(Text(drives, QAccessible::Name), "ドライブ");
         EXPECT_EQ(Text(drives, QAccessible::Value), A);
+        // Its entries stay reachable: the drives, each by its name.
+        ASSERT_EQ(drives->childCount(), 1);
+        std::vector<std::string> entries;
+        for (int i = 0; i < drives->child(0)->childCount(); ++i)
+            if (QAccessibleInterface* item = drives->child(0)->child(i); item->role() == QAccessible::ListItem)
+                entries.push_back(Text(item, QAccessible::Name));
+        EXPECT_EQ(entries, (std::vector<std::string>{A, B, C}));
+        EXPECT_EQ(drives->child(0)->parent()->object(), drives->object());
         EXPECT_EQ(Text(Accessible(rt::WidgetOf(&d.Dir1())), QAccessible::Name), "フォルダー");
         EXPECT_EQ(Text(Accessible(rt::WidgetOf(&d.File1())), QAccessible::Name), "画像ファイル");
     });

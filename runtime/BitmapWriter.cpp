@@ -1,5 +1,4 @@
 #include "runtime/BitmapWriter.h"
-#include "runtime/TestSeams.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -128,22 +127,6 @@ private:
     int64_t handedOver_ = 0;
 };
 
-int& WriteFault() {
-    static int failAfterBytes = -1;
-    return failAfterBytes;
-}
-
-// Writes all of data, or stops where a test wants the writer to fail.
-bool Put(Sink& sink, const void* data, size_t bytes) {
-    const int64_t written = sink.Written();
-    if (WriteFault() >= 0 && written + int64_t(bytes) > WriteFault()) {
-        sink.Write(data, size_t(std::max<int64_t>(0, WriteFault() - written)));
-        errno = 0;
-        return false;
-    }
-    return sink.Write(data, bytes);
-}
-
 bool WriteBitmap(Sink& sink, const QImage& image) {
     const int width = image.width(), height = image.height();
     const size_t stride = (size_t(width) * 3 + 3) & ~size_t(3);
@@ -160,7 +143,7 @@ bool WriteBitmap(Sink& sink, const QImage& image) {
     Put32(header + 38, uint32_t(image.dotsPerMeterX() ? image.dotsPerMeterX() : 2834));
     Put32(header + 42, uint32_t(image.dotsPerMeterY() ? image.dotsPerMeterY() : 2834));
 
-    if (!Put(sink, header, kHeaderBytes)) return false;
+    if (!sink.Write(header, kHeaderBytes)) return false;
     const int rowsPerPiece = int(std::max<size_t>(1, kPieceBytes / stride));
     std::vector<uint8_t> piece(stride * size_t(rowsPerPiece), 0);
     // Bottom-up: the last row comes first.
@@ -168,14 +151,12 @@ bool WriteBitmap(Sink& sink, const QImage& image) {
         int rows = 0;
         for (; rows < rowsPerPiece && y >= 0; ++rows, --y)
             ToBgr(reinterpret_cast<const uint32_t*>(image.constScanLine(y)), width, piece.data() + rows * stride);
-        if (!Put(sink, piece.data(), stride * size_t(rows)) || !sink.HandOver()) return false;
+        if (!sink.Write(piece.data(), stride * size_t(rows)) || !sink.HandOver()) return false;
     }
     return true;
 }
 
 }  // namespace
-
-void SetBitmapWriteFaultForTests(int failAfterBytes) { WriteFault() = failAfterBytes; }
 
 bool WriteBitmap24(QIODevice& file, const QImage& image) {
     DeviceSink sink(file);

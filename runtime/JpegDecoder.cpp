@@ -14,7 +14,6 @@
 
 #include "runtime/JpegScanPrices.h"
 #include "runtime/PixelBuffer.h"
-#include "runtime/TestSeams.h"
 
 namespace rt {
 namespace {
@@ -394,14 +393,7 @@ QImage Upright(QImage image, int orientation) {
     return turned;
 }
 
-bool& FreshPixelsMarked() {
-    static bool marked = false;
-    return marked;
-}
-
 }  // namespace
-
-void SetFreshPixelsMarkedForTests(bool marked) { FreshPixelsMarked() = marked; }
 
 JpegDecoding DecodeJpeg(QIODevice& file, const JpegLimits& limits) {
     JpegDecoding result;
@@ -472,7 +464,6 @@ JpegDecoding DecodeJpeg(QIODevice& file, const JpegLimits& limits) {
         result.outcome = JpegDecoding::OutOfMemory;
         return result;
     }
-    if (FreshPixelsMarked()) image.fill(kUnwrittenPixelForTests);
     if (!ReadRows(d, image, image.bits(), image.bytesPerLine())) {
         result.outcome = d.failure.outcome;
         return result;

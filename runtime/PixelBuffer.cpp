@@ -1,5 +1,4 @@
 #include "runtime/PixelBuffer.h"
-#include "runtime/TestSeams.h"
 #include "runtime/UsableCores.h"
 
 #include <pthread.h>
@@ -22,12 +21,6 @@ namespace rt {
 namespace {
 
 constexpr size_t kHugePage = 2 * 1024 * 1024;
-
-std::atomic<bool> mappingFails{false};
-std::atomic<int> liveMappings{0};
-std::atomic<int> hugePages{-1};  // -1: as the program chooses
-std::atomic<int> pagesAhead{-1};
-std::atomic<int64_t> populatedBytes{0};
 
 // A mapping is used by its images and, while it works ahead of the writer, by the
 // page helper; the last of them unmaps it.
@@ -55,19 +48,12 @@ void Unmap(void* info) {
         std::erase(Live(), mapping);
     }
     mapping->released = true;
-    liveMappings.fetch_sub(1, std::memory_order_relaxed);
     Drop(mapping);
-}
-
-bool UseHugePages() {
-    const int forced = hugePages.load();
-    return forced < 0 ? kHugePixelPages : forced != 0;
 }
 
 // A 2 MB-aligned mapping of whole huge pages: only then can the kernel back all
 // of it, the last part included, with huge pages.
 Mapping* MapAligned(size_t bytes) {
-    if (mappingFails.load(std::memory_order_relaxed)) return nullptr;
     const size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage;
     const size_t reserved = length + kHugePage;
     void* raw = ::mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -78,7 +64,7 @@ Mapping* MapAligned(size_t bytes) {
     if (const uintptr_t end = base + reserved; end > start + length)
         ::munmap(reinterpret_cast<void*>(start + length), end - (start + length));
     // Advice only: where huge pages are off, the mapping still works in small pages.
-    ::madvise(reinterpret_cast<void*>(start), length, UseHugePages() ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
+    ::madvise(reinterpret_cast<void*>(start), length, kHugePixelPages ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
     return new Mapping{reinterpret_cast<void*>(start), length};
 }
 
@@ -119,7 +105,6 @@ private:
             for (size_t done = 0; done < mapping->length && !mapping->released.load(); done += kHugePage) {
                 // Fails on kernels before 5.14; the writer then faults the pages in itself.
                 if (::madvise(at + done, kHugePage, MADV_POPULATE_WRITE) != 0) break;
-                populatedBytes.fetch_add(int64_t(kHugePage), std::memory_order_relaxed);
             }
             Drop(mapping);
             lock.lock();
@@ -132,12 +117,8 @@ private:
     bool started_ = false;
 };
 
-bool PagesAhead() {
-    const int forced = pagesAhead.load();
-    if (forced >= 0) return forced != 0;
-    // On one core the helper would only take turns with the writer.
-    return UsableCores() > 1;
-}
+// On one core the helper would only take turns with the writer.
+bool PagesAhead() { return UsableCores() > 1; }
 
 // The mappings images use now, so that a caller can name one by its image.
 std::mutex& LiveMutex() {
@@ -160,7 +141,6 @@ QImage NewPixelBuffer(int width, int height, QImage::Format format) {
     if (bytes < kMappedPixelBufferBytes) return QImage(width, height, format);
     Mapping* mapping = MapAligned(size_t(bytes));
     if (!mapping) return QImage(width, height, format);
-    liveMappings.fetch_add(1, std::memory_order_relaxed);
     QImage image(static_cast<uchar*>(mapping->start), width, height, bytesPerLine, format, Unmap, mapping);
     if (image.isNull()) {  // QImage refused the size; nothing refers to the mapping
         Unmap(mapping);
@@ -181,11 +161,5 @@ void MapPagesAheadOfRows(const QImage& image) {
             return;
         }
 }
-
-void SetPixelMappingFailsForTests(bool fails) { mappingFails = fails; }
-int LivePixelMappingsForTests() { return liveMappings.load(std::memory_order_relaxed); }
-void SetHugePixelPagesForTests(std::optional<bool> on) { hugePages = on ? int(*on) : -1; }
-void SetPagesAheadForTests(std::optional<bool> on) { pagesAhead = on ? int(*on) : -1; }
-int64_t PagesPopulatedAheadForTests() { return populatedBytes.load(std::memory_order_relaxed); }
 
 }  // namespace rt

@@ -4,24 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <functional>
 #include <random>
 
 #include "runtime/Reasons.h"
-#include "runtime/TestSeams.h"
 
 namespace rt {
 namespace {
-
-bool& NamedTemporaryForced() {
-    static bool forced = false;
-    return forced;
-}
-
-std::function<void()>& BeforeReplaceHook() {
-    static std::function<void()> hook;
-    return hook;
-}
 
 // A hidden name beside the target: ".Tessaly.bmp.XXXXXX".
 std::string HiddenName(const std::string& name) {
@@ -54,10 +42,8 @@ ReplacingFile::~ReplacingFile() {
 }
 
 Result<void> ReplacingFile::Create() {
-    if (!NamedTemporaryForced()) {
-        fd_ = ::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-        if (fd_ >= 0) return {};
-    }
+    fd_ = ::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd_ >= 0) return {};
     const bool made = WithHiddenName(name_, temporary_, [&](const std::string& hidden) {
         fd_ = ::openat(folder_, hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         return fd_ >= 0;
@@ -81,7 +67,6 @@ Result<void> ReplacingFile::Replace(bool targetExists) {
         }
         if (!WithHiddenName(name_, temporary_, link)) return Why(errno);
     }
-    if (BeforeReplaceHook()) BeforeReplaceHook()();
     if (::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) return Why(errno);
     temporary_.clear();
     return Done();
@@ -91,9 +76,5 @@ Result<void> ReplacingFile::Done() {
     ::fsync(folder_);  // the new name reaches the disk too
     return {};
 }
-
-void SetNamedTemporaryFilesForTests(bool forced) { NamedTemporaryForced() = forced; }
-
-void SetBeforeReplaceHookForTests(std::function<void()> hook) { BeforeReplaceHook() = std::move(hook); }
 
 }  // namespace rt

@@ -1,23 +1,13 @@
 #include "runtime/UsableCores.h"
-#include "runtime/TestSeams.h"
 
 #include <sched.h>
 
 #include <algorithm>
-#include <atomic>
 #include <thread>
 
 namespace rt {
-namespace {
-
-std::atomic<int> coresForTests{0};
-
-}  // namespace
-
-void SetUsableCoresForTests(int cores) { coresForTests = cores; }
 
 int UsableCores() {
-    if (const int cores = coresForTests.load(); cores > 0) return cores;
     static const int cores = [] {
         cpu_set_t set;
         CPU_ZERO(&set);

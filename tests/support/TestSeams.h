@@ -20,6 +20,16 @@ class PictureBox;
 // Every setting below as the program has it.
 void ResetTestSeams();
 
+// ---- the program's folder
+
+namespace App {
+// Path gives this folder instead; an empty string restores the real one.
+void SetPathForTests(const std::string& path);
+// The executable's path is read from other files than /proc/self/exe (a link)
+// and /proc/self/maps; empty strings restore those.
+void SetProgramFilesForTests(const std::string& exeLink, const std::string& maps);
+}  // namespace App
+
 // ---- the event pump
 
 // Pacing off: loops run at full speed instead of one call per display frame.
@@ -44,5 +54,45 @@ void SetMessageBoxHandlerForTests(MessageBoxHandler handler);
 // target rectangle in pixels, before clipping.
 using PaintHook = std::function<void(const PictureBox& box, const Picture& picture, const QRect& target)>;
 void SetPaintHookForTests(PaintHook hook);
+
+// ---- cores
+
+// Pretends the process may run on this many cores (0: as it really is).
+void SetUsableCoresForTests(int cores);
+
+// ---- pixel memory
+
+// Every anonymous mapping the run time asks for fails, as when the address
+// space is used up; big pixel buffers are such mappings.
+void SetPixelMappingFailsForTests(bool fails);
+// How many of the run time's anonymous mappings still have a page mapped.
+int LivePixelMappingsForTests();
+// The memory a picture may take (bytes); negative: the system's again.
+void SetAvailableMemoryForTests(int64_t bytes);
+// Big buffers advised for huge pages, or not; nullopt: as the program chooses.
+void SetHugePixelPagesForTests(std::optional<bool> on);
+// Pages of buffers written in rows mapped ahead by the helper, or not; nullopt:
+// as the program chooses (on more than one core).
+void SetPagesAheadForTests(std::optional<bool> on);
+// Bytes the helper has mapped ahead of writers, in this process so far.
+int64_t PagesPopulatedAheadForTests();
+
+// ---- loading pictures
+
+// Fresh pixel buffers (NewPixelBuffer) are first filled with a value no decode
+// writes (alpha 0), so that a test can see that every pixel was written.
+void SetFreshPixelsMarkedForTests(bool marked);
+constexpr uint32_t kUnwrittenPixelForTests = 0x00A5C3E1;
+
+// ---- saving pictures
+
+// The writer fails, as a broken encoder would, once this many bytes of the file
+// are written (the bytes before it reach the device); negative: never.
+void SetBitmapWriteFaultForTests(int failAfterBytes);
+// Saves take the road of file systems without unnamed temporary files
+// (O_TMPFILE): a hidden named one beside the target.
+void SetNamedTemporaryFilesForTests(bool forced);
+// Runs just before the new file replaces the old one; null: nothing.
+void SetBeforeReplaceHookForTests(std::function<void()> hook);
 
 }  // namespace rt

@@ -1,6 +1,6 @@
 #pragma once
 // A run-time function replaced at link time. The tests are linked with
-// --wrap=SYMBOL for every TESSALY_WRAP below (tests/support/seams/CMakeLists.txt
+// --wrap=SYMBOL for every TESSALY_WRAP in the seam sources (their CMakeLists.txt
 // collects them): each call of SYMBOL from another object file reaches
 // __wrap_SYMBOL, which may call the function itself as __real_SYMBOL. Calls
 // inside the file that defines SYMBOL are not redirected, so a wrapped function
@@ -9,8 +9,8 @@
 //
 // Member functions take the object as their first parameter.
 
-#define TESSALY_REAL(symbol) __real_##symbol
-#define TESSALY_WRAP(result, symbol, parameters)         \
-    extern "C" result __real_##symbol parameters;        \
-    extern "C" result __wrap_##symbol parameters;        \
-    extern "C" result __wrap_##symbol parameters
+#define TESSALY_REAL(symbol) Real_##symbol
+#define TESSALY_WRAP(result, symbol, parameters)                  \
+    result Real_##symbol parameters __asm__("__real_" #symbol);    \
+    result Wrap_##symbol parameters __asm__("__wrap_" #symbol);    \
+    result Wrap_##symbol parameters

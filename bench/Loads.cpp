@@ -13,7 +13,7 @@
 #include "bench/BenchCommon.h"
 #include "bench/Inputs.h"
 #include "runtime/PictureFiles.h"
-#include "runtime/TestSeams.h"
+#include "support/TestSeams.h"
 
 namespace bench {
 namespace {

@@ -65,7 +65,8 @@ void SetUsableCoresForTests(int cores);
 // Every anonymous mapping the run time asks for fails, as when the address
 // space is used up; big pixel buffers are such mappings.
 void SetPixelMappingFailsForTests(bool fails);
-// How many of the run time's anonymous mappings still have a page mapped.
+// How many images over memory of their own (mapped buffers) the run time has
+// made and Qt has not yet released.
 int LivePixelMappingsForTests();
 // The memory a picture may take (bytes); negative: the system's again.
 void SetAvailableMemoryForTests(int64_t bytes);

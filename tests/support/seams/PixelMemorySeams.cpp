@@ -1,12 +1,9 @@
-// Mappings that fail, a count of the live ones, and fresh pixel buffers marked.
+// Pixel memory: mappings that fail, a count of the live buffers, fresh buffers
+// marked, huge pages and pages mapped ahead as a test chooses.
 #include <sys/mman.h>
 
 #include <atomic>
 #include <cerrno>
-#include <cstdint>
-#include <iterator>
-#include <map>
-#include <mutex>
 #include <optional>
 
 #ifndef MADV_POPULATE_WRITE
@@ -27,67 +24,25 @@ std::atomic<int> hugePages{-1};  // -1: as the program chooses
 std::atomic<int> pagesAhead{-1};
 std::atomic<int64_t> populatedBytes{0};
 
-// What is left of each anonymous mapping the run time made: byte ranges by
-// their start, each with the number of the mapping it belongs to. A mapping is
-// alive while any of its bytes are mapped.
-struct Ranges {
-    std::mutex mutex;
-    struct Range {
-        uintptr_t end;
-        int mapping;
-    };
-    std::map<uintptr_t, Range> ranges;
-    std::map<int, int> piecesOf;  // mapping -> ranges left
-    int next = 0;
+std::atomic<int> liveBuffers{0};
 
-    void Add(uintptr_t start, size_t length) {
-        const std::lock_guard<std::mutex> lock(mutex);
-        ranges[start] = {start + length, ++next};
-        piecesOf[next] = 1;
-    }
-
-    // Drops [start, end) from every range it overlaps.
-    void Remove(uintptr_t start, uintptr_t end) {
-        const std::lock_guard<std::mutex> lock(mutex);
-        auto at = ranges.upper_bound(start);
-        if (at != ranges.begin()) --at;
-        while (at != ranges.end() && at->first < end) {
-            const uintptr_t first = at->first;
-            const Range range = at->second;
-            if (range.end <= start) {
-                ++at;
-                continue;
-            }
-            at = ranges.erase(at);
-            --piecesOf[range.mapping];
-            if (first < start) {
-                ranges[first] = {start, range.mapping};
-                ++piecesOf[range.mapping];
-            }
-            if (range.end > end) {
-                ranges[end] = {range.end, range.mapping};
-                ++piecesOf[range.mapping];
-                break;
-            }
-        }
-        for (auto it = piecesOf.begin(); it != piecesOf.end();) it = it->second == 0 ? piecesOf.erase(it) : std::next(it);
-    }
-
-    int Alive() {
-        const std::lock_guard<std::mutex> lock(mutex);
-        return int(piecesOf.size());
-    }
+// An image over memory of its own, and what releases that memory.
+struct Owned {
+    QImageCleanupFunction release;
+    void* info;
 };
 
-Ranges& Mapped() {
-    static auto* ranges = new Ranges;  // outlives every image released at exit
-    return *ranges;
+void Release(void* owned) {
+    const Owned o = *static_cast<Owned*>(owned);
+    delete static_cast<Owned*>(owned);
+    --liveBuffers;
+    o.release(o.info);
 }
 
 }  // namespace
 
 void SetPixelMappingFailsForTests(bool fails) { mappingFails = fails; }
-int LivePixelMappingsForTests() { return Mapped().Alive(); }
+int LivePixelMappingsForTests() { return liveBuffers; }
 void SetFreshPixelsMarkedForTests(bool marked) { freshPixelsMarked = marked; }
 void SetHugePixelPagesForTests(std::optional<bool> on) { hugePages = on ? int(*on) : -1; }
 void SetPagesAheadForTests(std::optional<bool> on) { pagesAhead = on ? int(*on) : -1; }
@@ -96,20 +51,30 @@ int64_t PagesPopulatedAheadForTests() { return populatedBytes; }
 }  // namespace rt
 
 TESSALY_WRAP(void*, mmap, (void* address, size_t length, int protection, int flags, int fd, off_t offset)) {
-    const bool anonymous = (flags & MAP_ANONYMOUS) != 0;
-    if (anonymous && rt::mappingFails) {
+    if ((flags & MAP_ANONYMOUS) && rt::mappingFails) {
         errno = ENOMEM;
         return MAP_FAILED;
     }
-    void* mapped = TESSALY_REAL(mmap)(address, length, protection, flags, fd, offset);
-    if (anonymous && mapped != MAP_FAILED) rt::Mapped().Add(reinterpret_cast<uintptr_t>(mapped), length);
-    return mapped;
+    return TESSALY_REAL(mmap)(address, length, protection, flags, fd, offset);
 }
 
-TESSALY_WRAP(int, munmap, (void* address, size_t length)) {
-    const int result = TESSALY_REAL(munmap)(address, length);
-    if (result == 0) rt::Mapped().Remove(reinterpret_cast<uintptr_t>(address), reinterpret_cast<uintptr_t>(address) + length);
-    return result;
+// QImage(uchar* data, int width, int height, qsizetype bytesPerLine, QImage::Format,
+// QImageCleanupFunction, void* info): the run time's mapped buffers are the
+// images it makes over memory of its own; they live until Qt releases them.
+TESSALY_WRAP(void, _ZN6QImageC1EPhiixNS_6FormatEPFvPvES2_,
+             (QImage * image, uchar* data, int width, int height, qsizetype bytesPerLine, QImage::Format format,
+              QImageCleanupFunction release, void* info)) {
+    if (!release) {
+        TESSALY_REAL(_ZN6QImageC1EPhiixNS_6FormatEPFvPvES2_)(image, data, width, height, bytesPerLine, format, release, info);
+        return;
+    }
+    auto* owned = new rt::Owned{release, info};
+    TESSALY_REAL(_ZN6QImageC1EPhiixNS_6FormatEPFvPvES2_)(image, data, width, height, bytesPerLine, format, rt::Release, owned);
+    if (image->isNull()) {
+        delete owned;  // refused: the caller still owns the memory
+        return;
+    }
+    ++rt::liveBuffers;
 }
 
 // rt::NewPixelBuffer(int, int, QImage::Format)

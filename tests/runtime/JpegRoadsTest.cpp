@@ -11,7 +11,7 @@
 #include "runtime/JpegDecoder.h"
 #include "runtime/PictureFiles.h"
 #include "runtime/PictureMemory.h"
-#include "runtime/TestSeams.h"
+#include "support/TestSeams.h"
 #include "support/PictureBytes.h"
 #include "support/TestPictures.h"
 

@@ -8,7 +8,6 @@
 #include <mutex>
 #include <thread>
 
-#include "runtime/TestSeams.h"
 
 namespace rt {
 namespace {
@@ -23,7 +22,6 @@ std::atomic<int> gRunning{0};
 struct DecodeWorkers::State {
     std::mutex mutex;
     std::condition_variable wake;  // a task was posted
-    std::condition_variable ended;  // a task returned
     std::deque<std::function<void()>> tasks;
     int threads = 0;
     int idle = 0;
@@ -65,17 +63,9 @@ void DecodeWorkers::Serve() {
         task = nullptr;
         lock.lock();
         --gRunning;
-        state_.ended.notify_all();
     }
 }
 
 int DecodeWorkers::Running() { return gRunning.load(); }
-
-void DecodeWorkers::WaitUntilIdle() {
-    std::unique_lock<std::mutex> lock(state_.mutex);
-    state_.ended.wait(lock, [] { return gRunning.load() == 0; });
-}
-
-void WaitForDecodesForTests() { DecodeWorkers::Instance().WaitUntilIdle(); }
 
 }  // namespace rt

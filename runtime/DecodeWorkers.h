@@ -21,9 +21,6 @@ public:
     // Tasks posted and not yet finished, queued ones included.
     static int Running();
 
-    // Blocks until no task is posted or running.
-    void WaitUntilIdle();
-
 private:
     DecodeWorkers();
     void Serve();

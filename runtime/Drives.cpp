@@ -6,49 +6,18 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <map>
 #include <optional>
 
 #include "runtime/DriveQuestions.h"
+#include "runtime/DriveState.h"
 #include "runtime/FileNames.h"
 #include "runtime/MountTable.h"
 #include "runtime/MountedVolumes.h"
-#include "runtime/TestSeams.h"
 
 namespace rt {
 namespace {
 
-struct Volume {
-    std::string mountPath;
-    bool ready;  // false only in a test table: listed, but its root is never asked
-};
-
-// Everything the drives remember during a run, on the user-interface thread.
-struct DriveState {
-    // The mount table last read; read is false until it is (and after a restart).
-    std::vector<Volume> table;
-    bool read = false;
-    // Set by the first call that needs a current drive; until then current and folders are empty.
-    bool started = false;
-    std::string current;                         // a mount path, of the table when it was chosen
-    std::map<std::string, std::string> folders;  // drives whose current folder is not their root
-};
-
-DriveState& State() {
-    static DriveState state;
-    return state;
-}
-
-// While table is set, the volumes and the starting folder tests give instead of the real ones.
-struct TestSource {
-    std::optional<std::vector<TestVolume>> table;
-    std::string workingDir;
-};
-
-TestSource& Test() {
-    static TestSource source;
-    return source;
-}
+DriveState& State() { return DriveStateOfTheRun(); }
 
 // Absolute, no "." or "..", no trailing separator except for "/"; bytes as they are.
 std::string Clean(const std::string& path) {
@@ -59,19 +28,14 @@ std::string Clean(const std::string& path) {
 void ReadTable() {
     DriveState& state = State();
     state.table.clear();
-    for (const std::string& mount : ReadMountedVolumes()) state.table.push_back({mount, true});
+    for (const std::string& mount : ReadMountedVolumes()) state.table.push_back({mount});
     state.read = true;
 }
 
 std::vector<Volume> Volumes() {
     DriveState& state = State();
-    std::vector<Volume> volumes;
-    if (Test().table) {
-        for (const TestVolume& v : *Test().table) volumes.push_back({Clean(v.mountPath), v.ready});
-    } else {
-        if (!state.read) ReadTable();
-        volumes = state.table;
-    }
+    if (!state.read) ReadTable();
+    std::vector<Volume> volumes = state.table;
     std::sort(volumes.begin(), volumes.end(), [](const Volume& a, const Volume& b) { return a.mountPath < b.mountPath; });
     return volumes;
 }
@@ -113,7 +77,7 @@ bool FileThere(const std::string& path) {
 }
 
 bool RootReady(const Volume& volume) {
-    return volume.ready && AskDrive(volume.mountPath, CanList, volume.mountPath).value_or(false);
+    return AskDrive(volume.mountPath, CanList, volume.mountPath).value_or(false);
 }
 
 DriveState& StartedState() {
@@ -121,7 +85,7 @@ DriveState& StartedState() {
     if (state.started) return state;
     state.started = true;
     const std::vector<Volume> volumes = Volumes();
-    const std::string working = Clean(Test().table ? Test().workingDir : WorkingFolder());
+    const std::string working = Clean(WorkingFolder());
     state.current = DriveOf(working, volumes);
     if (state.current.empty()) {
         state.current = volumes.empty() ? std::string("/") : volumes.front().mountPath;
@@ -134,7 +98,7 @@ DriveState& StartedState() {
 }  // namespace
 
 void RefreshDrives() {
-    if (!Test().table) ReadTable();
+    ReadTable();
     // A current drive that has died or gone since it was chosen would freeze or
     // empty the lists that open on it: the root, or the first drive that answers, takes over.
     DriveState& state = StartedState();
@@ -202,16 +166,6 @@ std::string rtcCurrentDir() {
         folder = ParentPath(folder);
     }
     return folder;
-}
-
-void SetVolumesForTests(const std::vector<TestVolume>& volumes, const std::string& workingDir) {
-    Test() = {volumes, workingDir};
-    State() = DriveState();
-}
-
-void UseRealVolumesForTests() {
-    Test() = TestSource();
-    State() = DriveState();
 }
 
 }  // namespace rt

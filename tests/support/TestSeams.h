@@ -9,8 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
-
-#include "runtime/TestSeams.h"
+#include <vector>
 
 namespace rt {
 
@@ -55,6 +54,19 @@ void SetMessageBoxHandlerForTests(MessageBoxHandler handler);
 using PaintHook = std::function<void(const PictureBox& box, const Picture& picture, const QRect& target)>;
 void SetPaintHookForTests(PaintHook hook);
 
+// ---- drives
+
+// The mounted volumes replaced with a table: a volume that is not ready is listed
+// but never answers, so it cannot be made current (a ready one is asked as a
+// real one is). workingDir
+// is the folder the run started in. Either call starts the drives' state afresh.
+struct TestVolume {
+    std::string mountPath;
+    bool ready = true;
+};
+void SetVolumesForTests(const std::vector<TestVolume>& volumes, const std::string& workingDir);
+void UseRealVolumesForTests();
+
 // ---- cores
 
 // Pretends the process may run on this many cores (0: as it really is).
@@ -79,6 +91,12 @@ void SetPagesAheadForTests(std::optional<bool> on);
 int64_t PagesPopulatedAheadForTests();
 
 // ---- loading pictures
+
+// Sees (and may hold up) every background decode: called on the worker thread
+// just before it opens path.
+void SetDecodeHookForTests(std::function<void(const std::string& path)> hook);
+// Blocks until no background decode runs; what they posted then waits in the event queue.
+void WaitForDecodesForTests();
 
 // Fresh pixel buffers (NewPixelBuffer) are first filled with a value no decode
 // writes (alpha 0), so that a test can see that every pixel was written.

@@ -1,0 +1,10 @@
+#include "runtime/DriveState.h"
+
+namespace rt {
+
+DriveState& DriveStateOfTheRun() {
+    static DriveState state;
+    return state;
+}
+
+}  // namespace rt

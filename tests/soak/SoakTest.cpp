@@ -16,7 +16,7 @@
 #include "MemoryTrend.h"
 #include "runtime/DoEvents.h"
 #include "runtime/Random.h"
-#include "runtime/TestSeams.h"
+#include "support/TestSeams.h"
 #include "support/TestSeams.h"
 #include "runtime/QtWidget.h"
 #include "support/TestPictures.h"

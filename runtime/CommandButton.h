@@ -22,6 +22,10 @@ public:
 
 
     std::function<void()> onClick;
+
+private:
+    // A modal window other than the button's own is open, so its window takes no input.
+    bool BlockedByAModalWindow() const;
 };
 
 }  // namespace rt

@@ -3,10 +3,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QMessageBox>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QTest>
+#include <QTimer>
 #include <QRegion>
 #include <algorithm>
 #include <cmath>
@@ -593,6 +595,36 @@ INSTANTIATE_TEST_SUITE_P(TilingThen, QuickKeysTest,
                          testing::Values(QuickKeyCase{"File", Qt::Key_F, &vizOdeRodid::cmdFile},
                                          QuickKeyCase{"Save", Qt::Key_S, &vizOdeRodid::cmdSave}),
                          [](const testing::TestParamInfo<QuickKeyCase>& info) { return info.param.name; });
+
+TEST_F(QuickKeys, TilingPressedRightAfterSaveDoesNothingWhileSavesMessageIsOpen) {
+    After(3, [&] { ClickCanvas(); });
+    ClickTiling();
+    ASSERT_TRUE(ButtonsEnabled(true));
+    const int pictures = tiledPictures;
+    // The message box itself, closed once Tiling's click has come while it was open.
+    rt::SetMessageBoxHandlerForTests(nullptr);
+    int boxes = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && qtClicks[&w().cmdTiling()] > 0) {
+            ++boxes;
+            box->accept();
+        }
+    });
+    closer.start(5);
+    AltKey(Qt::Key_S);
+    AltKey(Qt::Key_T);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes > 0 && !QApplication::activeModalWidget(); }, 10'000));
+    closer.stop();
+
+    // Save ran to its end; no run started, from inside its message or after it.
+    EXPECT_EQ(boxes, 1);
+    EXPECT_TRUE(QFile::exists(SavedFile()));
+    EXPECT_EQ(tiledPictures, pictures);
+    EXPECT_TRUE(InSlotView());
+    EXPECT_TRUE(ButtonsEnabled(true));
+}
 
 TEST_F(QuickKeys, QuitPressedRightAfterTilingDoesNotEndTheProgram) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

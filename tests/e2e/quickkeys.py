@@ -5,7 +5,9 @@
 
 keys: Alt+T and at once Alt+F (or Alt+S), as xdotool types them: an access key
 clicks its button a moment later, after the run has disabled it, and that click
-must do nothing; the canvas click then brings back buttons that all work.
+must do nothing; the canvas click then brings back buttons that all work. Alt+S
+and at once Alt+T: Tiling's click comes while Save's message blocks the window,
+and must do nothing either.
 stale: a previewed picture overwritten by another of the same size and time
 (cp -p): OK keeps what the file holds now."""
 
@@ -76,11 +78,24 @@ class QuickKeys(Road):
             self.desk.key(prog.win, "alt+f")
             wait_until("the slot view", lambda: self.look_at_slots(prog, [4, 3, 2, 1, 0]))
 
+    def save_then_tiling(self, prog, start_shot):
+        origin = prog.origin()
+        enabled = button_faces(start_shot, origin)
+        with self.step("Alt+S and at once Alt+T: Save's message opens, Tiling does nothing behind it"):
+            self.desk.focus(prog.win)
+            self.desk.run(["xdotool", "key", "--clearmodifiers", "--delay", "20", "alt+s", "alt+t"])
+            box = wait_until("the message window", lambda: (lambda o: o[0] if len(o) == 1 else None)(prog.others()))
+            self.desk.key(box, "Return")
+            wait_until("the message window to close", lambda: not prog.others())
+            wait_until("the slot view", lambda: self.look_at_slots(prog, [4, 3, 2, 1, 0]))
+            wait_until("the buttons to look enabled", lambda: button_faces(self.desk.shot(), origin) == enabled)
+
     def part_keys(self):
         prog = self.new_program("keys")
         start_shot = self.start_up(prog)
         self.tiling_then(prog, start_shot, "f", "File")
         self.tiling_then(prog, start_shot, "s", "Save")
+        self.save_then_tiling(prog, start_shot)
         self.quit_by_key(prog)
 
     def slot2_shows(self, prog, colour):

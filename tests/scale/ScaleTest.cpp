@@ -3,11 +3,13 @@
 // picture's pixel is a screen pixel, and the canvas is the screen's size.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -196,6 +198,27 @@ TEST_F(ScaledWindow, SlotsAreShownPixelForPixelWhereTheTwipsPutThem) {
     EXPECT_EQ(bad, 0) << "pixels differ, first at " << first.x() << "," << first.y() << ": shown "
                       << std::hex << (shot.pixel(first) & 0xFFFFFF) << ", expected "
                       << (expected.pixel(first) & 0xFFFFFF);
+}
+
+// The focus mark: device pixels, as the slots are; its rings grow with the scale
+// (one device pixel each up to 125 %, two at 150 % and 200 %).
+TEST_F(ScaledWindow, TheFocusMarkRingsTheSlotInWholeDevicePixels) {
+    QApplication::setActiveWindow(rt::WidgetOf(&w()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(rt::WidgetOf(&w())));
+    rt::WidgetOf(w().picZoom(4)).setFocus(Qt::TabFocusReason);
+    const QImage shot = Screenshot();
+    const int ring = std::max(1, int(std::lround(CurrentScale().ratio)));
+    const QImage pixels = w().picZoom(4).PersistentImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint corner(Device(kZoomLeft[4]), Device(kZoomTop[4]));
+    int bad = 0;
+    QPoint first;
+    for (int y = 0; y < pixels.height(); ++y)
+        for (int x = 0; x < pixels.width(); ++x) {
+            const int fromEdge = std::min({x, y, pixels.width() - 1 - x, pixels.height() - 1 - y});
+            const QRgb expected = fromEdge < ring ? 0x000000 : fromEdge < 2 * ring ? 0xFFFFFF : pixels.pixel(x, y) & 0xFFFFFF;
+            if ((shot.pixel(corner + QPoint(x, y)) & 0xFFFFFF) != expected && bad++ == 0) first = {x, y};
+        }
+    EXPECT_EQ(bad, 0) << "pixels differ, first at " << first.x() << "," << first.y();
 }
 
 }  // namespace

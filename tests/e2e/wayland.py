@@ -5,7 +5,8 @@ and stacking), the screen judged by screenshots.
 
     wayland.py --exe PATH --artifacts DIR --part native|xwayland
 
-native: a session with no X display, so the program runs on Wayland itself.
+native: a session with no X display (DISPLAY names a server that is gone), so
+the program runs on Wayland itself.
 xwayland: a session with XWayland beside it, as GNOME and KDE give one, and
 no QT_QPA_PLATFORM: the program runs on XWayland.
 
@@ -145,16 +146,16 @@ class Session:
         self.folder = folder
 
         with self.step("1 start-up: the main window maximised over the whole output"):
-            self.proc = self.comp.launch("program", [exe], cwd=self.home)
+            # Natively with a DISPLAY left over from another session, whose server is gone:
+            # it must not keep the program off the Wayland session it runs in.
+            stale = {"DISPLAY": ":65000"} if self.part == "native" else {}
+            self.proc = self.comp.launch("program", [exe], cwd=self.home, env=stale)
             watch("the program", self.proc, lambda: self.comp.log("program"))
             if self.part == "xwayland":
                 wait_until("the main window on XWayland", lambda: self.x_window(TITLE),
                            timeout=30)
             main = wait_until("the main window", self.main_view)
             if self.part == "native":
-                if self.x_window(TITLE) if self.comp.x_display else False:
-                    raise StepFailed("the program runs on X")
-
                 def maximised():
                     main = self.main_view()
                     if (main.x0, main.y0, main.x1, main.y1) != (0, 0, *SCREEN):

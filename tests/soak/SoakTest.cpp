@@ -95,7 +95,13 @@ void ExpectNoTrend(const char* what, const std::vector<Held>& held) {
                 held.front().pixelMappings, held.back().pixelMappings, mappingTrend);
     EXPECT_LT(heapTrend, kMaxTrendPercent) << what;
     EXPECT_LT(mappingTrend, 1.0) << what;
+#ifdef SOAK_UNDER_ASAN
+    // The sanitizer's quarantine keeps freed blocks resident (up to 256 MB),
+    // so resident memory says nothing here; the heap's trend above still does.
+    std::printf("%s: resident memory not judged under AddressSanitizer (its quarantine holds freed blocks)\n", what);
+#else
     EXPECT_LT(spread, kMaxResidentSpreadPercent) << what;
+#endif
 }
 
 // ---- The judge ----

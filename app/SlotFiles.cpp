@@ -1,6 +1,7 @@
 // Picture files that reach the slots from outside the dialog: dropped on a
 // slot from a file manager, or named on the command line.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,9 +9,8 @@
 #include "app/vizOdeRodid.h"
 #include "dialog/frmSelImage.h"
 #include "runtime/App.h"
-#include "runtime/BusyCursor.h"
 #include "runtime/MsgBox.h"
-#include "runtime/PictureFiles.h"
+#include "runtime/PictureLoader.h"
 
 namespace {
 constexpr int16_t kLastSlot = 4;
@@ -50,29 +50,34 @@ void vizOdeRodid::OpenFiles(const std::vector<std::string>& Files) {
 }
 
 // The first file goes into slot Index, each further one into the next slot, up
-// to the last; a file that does not load leaves its slot as it was.
+// to the last; a file that does not load leaves its slot as it was. Each file
+// decodes in the background while the window goes on handling events.
 void vizOdeRodid::LoadFilesIntoSlots(int16_t Index, const std::vector<std::string>& Files) {
     bLoadingFiles = true;
+    FileLoader = std::make_unique<rt::PictureLoader>();
     for (const std::string& path : Files) {
         if (Index > kLastSlot) break;
-        LoadFileIntoSlot(Index, path);
+        if (!LoadFileIntoSlot(Index, path)) break;
         ++Index;
     }
+    FileLoader.reset();
     bLoadingFiles = false;
 }
 
 // As OK in the dialog does: the picture goes into the slot and the slot is
-// rendered, or the user hears why not and the slot keeps its picture.
-void vizOdeRodid::LoadFileIntoSlot(int16_t Index, const std::string& path) {
-    std::string failure;
-    {
-        const rt::BusyCursor busy;
-        const rt::Result<rt::Picture> loaded = rt::LoadPicture(path);
-        if (loaded) {
-            ShowInSlot(Index, loaded.Value());
-            return;
-        }
-        failure = loaded.Reason();
-    }
-    rt::rtcMsgBox(LoadFailureText(path, failure), rt::vbCritical, rt::App::Title());
+// rendered, or the user hears why not and the slot keeps its picture. False
+// when the loading was stopped meanwhile.
+bool vizOdeRodid::LoadFileIntoSlot(int16_t Index, const std::string& path) {
+    const std::optional<rt::LoadedPicture> loaded = FileLoader->Wait(path);
+    if (!loaded) return false;
+    if (loaded->Loaded())
+        ShowInSlot(Index, loaded->picture);
+    else
+        rt::rtcMsgBox(LoadFailureText(path, loaded->failure), rt::vbCritical, rt::App::Title());
+    return true;
+}
+
+// The user has moved on to something else that uses the slots; what is loaded stays.
+void vizOdeRodid::StopLoadingFiles() {
+    if (FileLoader) FileLoader->Cancel();
 }

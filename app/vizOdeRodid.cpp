@@ -104,5 +104,6 @@ void vizOdeRodid::BringSlotToFrontAndOpenDialogOnRightClick(int16_t Index, int16
     picZoom(Index).ZOrder();
     picCol(Index).ZOrder();
     if (Button != 2) return;
+    StopLoadingFiles();
     OpenSelImage(Index);
 }

@@ -4,12 +4,14 @@
 // 0.75) and picCol(i) (the blue copy, flush right of the preview).
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "runtime/CommandButton.h"
 #include "runtime/Form.h"
 #include "runtime/PictureBox.h"
+#include "runtime/PictureLoader.h"
 
 class vizOdeRodid : public rt::Form {
 public:
@@ -61,7 +63,9 @@ private:
     void picCol_OLEDragDrop(int16_t Index, const std::vector<std::string>& Files);
     bool TakesDrops();
     void LoadFilesIntoSlots(int16_t Index, const std::vector<std::string>& Files);
-    void LoadFileIntoSlot(int16_t Index, const std::string& path);
+    bool LoadFileIntoSlot(int16_t Index, const std::string& path);
+    // Tiling or a slot's dialog while files still load: the one decoding and the rest are left out.
+    void StopLoadingFiles();
     // The keyboard's right click on a slot, for a user without a mouse.
     void picZoom_KeyDown(int16_t Index, int16_t& KeyCode, int16_t Shift);
     void picCol_KeyDown(int16_t Index, int16_t& KeyCode, int16_t Shift);
@@ -95,6 +99,8 @@ private:
     bool bRestart = false;
     // Files given from outside are loading into the slots.
     bool bLoadingFiles = false;
+    // Decodes them in the background while they load; null otherwise, so no picture is kept after.
+    std::unique_ptr<rt::PictureLoader> FileLoader;
 
     std::array<rt::PictureBox*, 5> picSrc_{};
     std::array<rt::PictureBox*, 5> picZoom_{};

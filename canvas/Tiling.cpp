@@ -14,6 +14,7 @@ constexpr int16_t kPasses = 200;
 }
 
 void vizOdeRodid::cmdTiling_Click() {
+    StopLoadingFiles();
     for (int i = 0; i <= 4; ++i) picCol(i).SetVisible(false);
     // A click during a run's last round comes from inside that run's pump: starting a
     // second run there would nest one loop in another for every click, without limit.

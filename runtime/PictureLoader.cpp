@@ -2,7 +2,6 @@
 
 #include <atomic>
 
-#include "runtime/BusyCursor.h"
 #include "runtime/ChoiceSettling.h"
 #include "runtime/DecodeJob.h"
 #include "runtime/DecodeMailbox.h"
@@ -126,7 +125,6 @@ std::optional<LoadedPicture> PictureLoader::Wait(const std::string& path) {
         if (const LoadedPicture* kept = d.last.Of(path)) return *kept;
         d.Begin(path, false);
     }
-    const BusyCursor busy;
     return d.wait.Run();
 }
 

@@ -6,14 +6,18 @@ namespace rt {
 
 std::optional<LoadedPicture> PictureWait::Run() {
     std::optional<LoadedPicture> result;
+    std::optional<BusyCursor> busy;
+    busy.emplace();
     LocalWait wait;
     wait_ = &wait;
     result_ = &result;
+    busy_ = &busy;
     wait.Run();
     // Run returns only after End; a second wait that took over is already in place.
     if (wait_ == &wait) {
         wait_ = nullptr;
         result_ = nullptr;
+        busy_ = nullptr;
     }
     return result;
 }
@@ -27,8 +31,10 @@ void PictureWait::Deliver(const LoadedPicture& result) {
 void PictureWait::End() {
     if (!wait_) return;
     LocalWait* ending = wait_;
+    busy_->reset();
     wait_ = nullptr;
     result_ = nullptr;
+    busy_ = nullptr;
     ending->Done();
 }
 

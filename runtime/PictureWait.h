@@ -1,9 +1,12 @@
 #pragma once
 // The wait of PictureLoader::Wait, while one runs: at most one does. Run handles
 // events until Deliver gives it the result or End leaves it with nothing (a
-// newer wait, Cancel, a newer request, the loader's end).
+// newer wait, Cancel, a newer request, the loader's end). The busy cursor shows
+// while the wait is on, and goes when it ends, even while a handler that ran
+// inside the wait (a tiling run, a dialog) still keeps Run from returning.
 #include <optional>
 
+#include "runtime/BusyCursor.h"
 #include "runtime/LoadedPicture.h"
 
 namespace rt {
@@ -21,9 +24,10 @@ public:
     void End();
 
 private:
-    // Both point into the running Run's frame, or both are null.
+    // All three point into the running Run's frame, or all are null.
     LocalWait* wait_ = nullptr;
     std::optional<LoadedPicture>* result_ = nullptr;
+    std::optional<BusyCursor>* busy_ = nullptr;
 };
 
 }  // namespace rt

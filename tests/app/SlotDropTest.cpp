@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <map>
 
 #include "app/vizOdeRodid.h"
@@ -14,10 +16,27 @@
 #include "runtime/QtWidget.h"
 #include "support/TestSeams.h"
 #include "support/Drops.h"
+#include "support/HeldDecode.h"
 #include "support/Stacking.h"
 #include "support/TestPictures.h"
 
 namespace {
+
+// Calls onPaint at every paint of the widget it watches.
+class PaintWatch : public QObject {
+public:
+    std::function<void()> onPaint;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && onPaint) onPaint();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+bool BusyCursorShown() {
+    return QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+}
 
 struct Message {
     std::string text;
@@ -79,6 +98,14 @@ struct SlotFiles : testing::Test {
 
     testdrops::Answer DropOn(rt::PictureBox& box, const std::vector<std::string>& files) {
         return testdrops::Drop(rt::WidgetOf(box), testdrops::UriList(files));
+    }
+
+    // A progressive photo-sized JPEG, the kind that takes the decoder a while.
+    std::string SlowPicture(int width, int height) {
+        const std::string path =
+            testsupport::WriteProgressiveJpeg(folder.filePath("slow.jpg").toStdString(), width, height);
+        EXPECT_FALSE(path.empty());
+        return path;
     }
 };
 
@@ -144,6 +171,80 @@ TEST_F(SlotFiles, DropsAreRefusedWhileTheDialogIsOpen) {
     EXPECT_FALSE(answer.dropTaken);
     QCoreApplication::processEvents();
     ExpectSlots({"", "", "", "", ""});
+}
+
+TEST_F(SlotFiles, WhileADroppedFileDecodesTheWindowRepaintsAndTakesEvents) {
+    const std::string slow = SlowPicture(2400, 1600), a = Picture("a.bmp", 40, 20);
+    sizes[slow] = QSize(2400, 1600);
+    testsupport::HeldDecode held(slow);
+    bool seenHeld = false, slotKept = false, busyWhileHeld = false, paintedWhileHeld = false;
+    PaintWatch paints;
+    paints.onPaint = [&] { paintedWhileHeld = paintedWhileHeld || (seenHeld && held.Holding()); };
+    rt::WidgetOf(w).installEventFilter(&paints);
+    // Runs at every turn of whatever event loop is running.
+    QTimer turns;
+    turns.setInterval(0);
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        if (!seenHeld && held.Holding()) {
+            seenHeld = true;
+            slotKept = w.picSrc(0).Picture().SameObject(builtIn);
+            busyWhileHeld = BusyCursorShown();
+            rt::WidgetOf(w).update();
+        }
+        if (paintedWhileHeld) {
+            held.Release();
+            turns.stop();
+        }
+    });
+    turns.start();
+    DropOn(w.picZoom(0), {slow, a});
+    rt::WidgetOf(w).removeEventFilter(&paints);
+    EXPECT_TRUE(seenHeld) << "no event was handled while the file decoded";
+    EXPECT_TRUE(slotKept);
+    EXPECT_TRUE(busyWhileHeld);
+    EXPECT_TRUE(paintedWhileHeld);
+    EXPECT_FLOAT_EQ(w.picSrc(0).Width(), 2400 * 15.0f);
+    EXPECT_FLOAT_EQ(w.picZoom(0).Width(), 2400 * 15.0f * 0.75f);
+    EXPECT_FLOAT_EQ(w.picSrc(1).Width(), 40 * 15.0f);
+    EXPECT_TRUE(w.picSrc(2).Picture().SameObject(builtIn));
+    EXPECT_FALSE(BusyCursorShown());
+    EXPECT_TRUE(messages.empty());
+}
+
+// A slot's dialog opened while a drop still loads: the file decoding then and the
+// rest are left out, the dialog shows without the busy cursor, and what the
+// dialog does is what stays.
+TEST_F(SlotFiles, ASlotsDialogOpenedWhileFilesLoadLeavesTheRestOut) {
+    const std::string a = Picture("a.bmp", 40, 20), b = Picture("b.bmp", 44, 24);
+    const std::string slow = SlowPicture(1200, 800);
+    testsupport::HeldDecode held(slow);
+    bool opened = false, dialogOpen = false, busyOverDialog = true;
+    QTimer turns;
+    turns.setInterval(0);
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        if (opened || !held.Holding()) return;
+        opened = true;
+        turns.stop();
+        QTimer::singleShot(0, [&] {
+            dialogOpen = SelImage().Get() != nullptr;
+            busyOverDialog = BusyCursorShown();
+            rt::WidgetOf(*SelImage().Get()).close();
+        });
+        QTest::mousePress(rt::WidgetOf(&w.picZoom(4)), Qt::RightButton, {}, QPoint(5, 5));
+        held.Release();
+    });
+    turns.start();
+    DropOn(w.picCol(0), {a, slow, b});
+    ASSERT_TRUE(opened) << "no event was handled while the file decoded";
+    EXPECT_TRUE(dialogOpen);
+    EXPECT_FALSE(busyOverDialog);
+    QCoreApplication::processEvents();
+    ExpectSlots({a, "", "", "", ""});
+    EXPECT_FALSE(BusyCursorShown());
+    EXPECT_TRUE(messages.empty());
+    // The next drop is taken again.
+    EXPECT_TRUE(DropOn(w.picZoom(2), {b}).dropTaken);
+    ExpectSlots({a, "", b, "", ""});
 }
 
 TEST_F(SlotFiles, CommandLineFilesFillTheSlotsFromTheFirst) {

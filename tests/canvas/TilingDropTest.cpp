@@ -1,8 +1,14 @@
 // Files dropped on a slot are refused while a tiling run goes on, even once its
-// stopping click has brought the slots back, and in the canvas view.
+// stopping click has brought the slots back, and in the canvas view; Tiling
+// pressed while dropped files load leaves the rest of them out.
+#include <QCursor>
+#include <QGuiApplication>
+#include <QTimer>
+
 #include "CanvasFixture.h"
 #include "runtime/QtWidget.h"
 #include "support/Drops.h"
+#include "support/HeldDecode.h"
 #include "support/TestPictures.h"
 
 namespace canvastest {
@@ -54,6 +60,40 @@ TEST_F(TilingDrops, RefusedInTheCanvasViewAfterARun) {
     Click(w().cmdFile());
     EXPECT_TRUE(DropOnSlot1().dropTaken);
     EXPECT_FALSE(Slot1Unchanged());
+}
+
+TEST_F(TilingDrops, TilingPressedWhileDroppedFilesLoadLeavesTheRestOut) {
+    const std::string slow = testsupport::WriteProgressiveJpeg(folder().filePath("slow.jpg").toStdString(), 1200, 800);
+    ASSERT_FALSE(slow.empty());
+    const std::string b = testpics::Write(testpics::Gradient(44, 24), folder().filePath("b.bmp"), "BMP");
+    const rt::Picture builtIn = w().picSrc(0).Picture();
+    testsupport::HeldDecode held(slow);
+    bool pressed = false, ran = false, busyDuringRun = true;
+    After(2, [&] {
+        ran = true;
+        busyDuringRun = QGuiApplication::overrideCursor() != nullptr;
+        ClickCanvas();
+    });
+    QTimer turns;
+    turns.setInterval(0);
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        if (pressed || !held.Holding()) return;
+        pressed = true;
+        turns.stop();
+        ClickTiling();
+        held.Release();
+    });
+    turns.start();
+    testdrops::Drop(rt::WidgetOf(w().picZoom(0)), testdrops::UriList({file, slow, b}));
+    ASSERT_TRUE(pressed) << "no event was handled while the file decoded";
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(busyDuringRun);
+    EXPECT_TRUE(InCanvasView());
+    EXPECT_FLOAT_EQ(w().picSrc(0).Width(), 40 * 15.0f);
+    EXPECT_TRUE(w().picSrc(1).Picture().SameObject(builtIn));
+    EXPECT_TRUE(w().picSrc(2).Picture().SameObject(builtIn));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(messages.empty());
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // Crafted JPEGs of every coding the decoder takes (Huffman and arithmetic,
 // sequential and progressive, one to four components), each shaped to cost the
-// most time for the fewest bytes. Each is refused as having too many scans, in a time bounded relative to a plain 24-megapixel progressive
-// photo decoded in the same run, just before and after it: the promise is
-// about 2 seconds on one core where that photo takes about a third of one, so
-// the bound (8 photos) is generous (the dearest measured 3 to 4 on a
-// loaded machine; before, up to 118) and the machine's load moves both sides.
+// most time for the fewest bytes. Each is refused as having too many scans, in
+// CPU time bounded relative to a plain 24-megapixel progressive photo decoded in
+// the same run, just before and after it: the promise is about 2 seconds on one
+// core where that photo takes about a third of one, so the bound (8 photos) is
+// generous (the dearest measured 3 to 4; before, up to 118). CPU time, not the
+// wall clock: on a loaded machine a decode waits for a core without working, and
+// the wall clock then moves with the load, not with the decoder. The wall clock
+// only guards against a decode that stalls without spending CPU.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -15,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "CpuTime.h"
 #include "HostileJpeg.h"
 #include "runtime/PictureFiles.h"
 
@@ -27,6 +31,10 @@ using hostile::Scan;
 
 const char* kTooManyScans = "プログレッシブ JPEG のスキャンが多すぎるため、読み込めません。";
 constexpr double kBoundInPhotos = 8;
+// A crafted file's wall-clock time may pass this many seconds only where it is
+// also far beyond the photo's own wall-clock time: a stall, not a busy machine.
+constexpr double kStallSeconds = 30;
+constexpr double kStallInPhotos = 100;
 
 std::string Put(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -34,16 +42,23 @@ std::string Put(const QString& path, const QByteArray& bytes) {
     return path.toStdString();
 }
 
-// Seconds to load path; outcome is "ok" or the reason.
-double TimeLoad(const std::string& path, std::string& outcome) {
+struct Timing {
+    double cpu = 0;   // seconds of CPU, every thread of the process
+    double wall = 0;  // seconds on the wall clock
+};
+
+// Loads path; outcome is "ok" or the reason.
+Timing TimeLoad(const std::string& path, std::string& outcome) {
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = cputime::ProcessSeconds();
     try {
         rt::Picture picture = rt::LoadPicture(path).Value();
         outcome = "ok";
     } catch (const rt::RuntimeError& error) {
         outcome = error.what();
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return {cputime::ProcessSeconds() - cpuStart,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
 }
 
 struct TimedCase {
@@ -101,12 +116,12 @@ protected:
         delete photo_;
         delete dir_;
     }
-    // The photo's time, loaded once more now.
-    static double PhotoSeconds() {
+    // The photo's times, loaded once more now.
+    static Timing PhotoTimes() {
         std::string outcome;
-        const double seconds = TimeLoad(*photo_, outcome);
+        const Timing times = TimeLoad(*photo_, outcome);
         EXPECT_EQ(outcome, "ok") << "the plain photo";
-        return seconds;
+        return times;
     }
     static QTemporaryDir* dir_;
     static std::string* photo_;
@@ -119,17 +134,22 @@ void PrintTo(const TimedCase& c, std::ostream* out) { *out << c.name; }
 TEST_P(CraftedJpegTimes, LoadOrAreRefusedWithinAFewPhotosTime) {
     const TimedCase& c = GetParam();
     const std::string path = Put(dir_->path() + "/crafted.jpg", hostile::MakeCrafted(c.file));
-    PhotoSeconds();  // the photo's pages and the decoder's code in memory, as for the crafted file
-    const double before = PhotoSeconds();
+    PhotoTimes();  // the photo's pages and the decoder's code in memory, as for the crafted file
+    const Timing before = PhotoTimes();
     std::string outcome;
-    const double crafted = TimeLoad(path, outcome);
-    const double photo = std::min(before, PhotoSeconds());
-    std::printf("%s: %.3f s, photo %.3f s (%.1f photos), %s\n", c.name, crafted, photo, crafted / photo,
-                outcome.c_str());
-    RecordProperty("seconds", std::to_string(crafted));
-    RecordProperty("photo_seconds", std::to_string(photo));
+    const Timing crafted = TimeLoad(path, outcome);
+    const Timing after = PhotoTimes();
+    const double photo = std::min(before.cpu, after.cpu);
+    const double photoWall = std::min(before.wall, after.wall);
+    std::printf("%s: %.3f s of CPU, photo %.3f s (%.1f photos); %.3f s on the wall clock, photo %.3f s; %s\n",
+                c.name, crafted.cpu, photo, crafted.cpu / photo, crafted.wall, photoWall, outcome.c_str());
+    RecordProperty("cpu_seconds", std::to_string(crafted.cpu));
+    RecordProperty("photo_cpu_seconds", std::to_string(photo));
+    RecordProperty("wall_seconds", std::to_string(crafted.wall));
     EXPECT_EQ(outcome, kTooManyScans);
-    EXPECT_LE(crafted, kBoundInPhotos * photo) << "took " << crafted / photo << " times the photo's time";
+    EXPECT_LE(crafted.cpu, kBoundInPhotos * photo) << "took " << crafted.cpu / photo << " times the photo's CPU time";
+    EXPECT_FALSE(crafted.wall > kStallSeconds && crafted.wall > kStallInPhotos * photoWall)
+        << "stalled: " << crafted.wall << " s on the wall clock, the photo " << photoWall << " s";
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, CraftedJpegTimes, testing::ValuesIn(Cases()),

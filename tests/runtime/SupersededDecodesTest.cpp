@@ -1,7 +1,10 @@
 // Decodes the user no longer waits for stop, so that the loader's two workers
 // are free for the next choice: a small bitmap chosen after two slow files
-// arrives in a fraction of the time one slow file takes to decode, timed in the
-// same run; so do the ends of a cancelled and of a destroyed loader's decodes.
+// arrives, and every worker is free, after the workers have spent a fraction of
+// the CPU time one slow file takes to decode, measured in the same run; so do
+// the ends of a cancelled and of a destroyed loader's decodes. CPU time, because
+// on a loaded machine a stopping worker may wait long for a core: the wall clock
+// then measures the load. It bounds only a stall.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -18,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "CpuTime.h"
 #include "HostileJpeg.h"
 #include "runtime/PictureFiles.h"
 #include "runtime/PictureLoader.h"
@@ -45,13 +49,15 @@ private:
     std::vector<std::string> paths_;
 };
 
-// Handles events until done holds, at most 30 s; the milliseconds it took.
-qint64 RunUntil(const std::function<bool()>& done) {
+// Handles events until done holds, at most a minute (a stall, whatever the
+// load); the CPU seconds the other threads, the workers, spent meanwhile.
+double RunUntil(const std::function<bool()>& done) {
+    const double start = cputime::OthersSeconds();
     QElapsedTimer clock;
     clock.start();
-    while (!done() && clock.elapsed() < 30'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    EXPECT_TRUE(done());
-    return clock.elapsed();
+    while (!done() && clock.elapsed() < 60'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(done()) << "still not so after a minute";
+    return cputime::OthersSeconds() - start;
 }
 
 class SupersededDecodes : public testing::Test {
@@ -73,13 +79,12 @@ protected:
         }
         small = testpics::Write(testpics::Gradient(64, 64), dir.path() + "/small.bmp", "BMP");
         // The reference: one slow file decoded to its end, now, on this machine.
-        QElapsedTimer clock;
-        clock.start();
+        const double cpuStart = cputime::ProcessSeconds();
         try {
             rt::LoadPicture(slowFiles[0]).Value();
         } catch (const rt::RuntimeError&) {
         }
-        slowMs = clock.elapsed();
+        slowCpu = cputime::ProcessSeconds() - cpuStart;
         rt::SetDecodeHookForTests([this](const std::string& path) { started.Saw(path); });
     }
     void TearDown() override {
@@ -90,7 +95,7 @@ protected:
     QTemporaryDir dir;
     std::vector<std::string> slowFiles;
     std::string small;
-    qint64 slowMs = 0;
+    double slowCpu = 0;  // seconds
     Started started;
 };
 
@@ -107,18 +112,16 @@ TEST_F(SupersededDecodes, ABitmapChosenAfterTwoSlowFilesArrivesAtOnce) {
     // Made at once, this request is held back a moment (the user moving on) and then starts.
     loader.Request(slowFiles[1], show);
     RunUntil([&] { return started.Seen(slowFiles[1]); });
-    QElapsedTimer clock;
-    clock.start();
     loader.Request(small, show);
-    const qint64 arrivedMs = RunUntil([&] { return delivered > 0; });
-    const qint64 freeMs = RunUntil([] { return rt::PictureLoader::DecodesRunning() == 0; }) + arrivedMs;
-    std::printf("slow file %lld ms; the bitmap arrived after %lld ms, every worker free after %lld ms\n",
-                (long long)slowMs, (long long)arrivedMs, (long long)freeMs);
+    const double arrived = RunUntil([&] { return delivered > 0; });
+    const double free = RunUntil([] { return rt::PictureLoader::DecodesRunning() == 0; }) + arrived;
+    std::printf("slow file %.3f s of CPU; the workers spent %.3f s until the bitmap arrived, %.3f s until all were free\n",
+                slowCpu, arrived, free);
     EXPECT_EQ(delivered, 1);
     EXPECT_EQ(shown, small);
-    // Superseded decodes that ran on would hold both workers for about slowMs.
-    EXPECT_LT(arrivedMs, slowMs / 4);
-    EXPECT_LT(freeMs, slowMs / 4);
+    // Superseded decodes that ran on would spend about slowCpu each before their workers were free.
+    EXPECT_LT(arrived, slowCpu / 4);
+    EXPECT_LT(free, slowCpu / 4);
 }
 
 TEST_F(SupersededDecodes, CancelAndTheLoadersEndStopTheirDecode) {
@@ -133,10 +136,10 @@ TEST_F(SupersededDecodes, CancelAndTheLoadersEndStopTheirDecode) {
             loader.reset();
         else
             loader->Cancel();
-        const qint64 freeMs = RunUntil([] { return rt::PictureLoader::DecodesRunning() == 0; });
-        std::printf("%s: every worker free after %lld ms (slow file %lld ms)\n", destroy ? "destroyed" : "cancelled",
-                    (long long)freeMs, (long long)slowMs);
-        EXPECT_LT(freeMs, slowMs / 4);
+        const double free = RunUntil([] { return rt::PictureLoader::DecodesRunning() == 0; });
+        std::printf("%s: every worker free after %.3f s of their CPU (slow file %.3f s)\n",
+                    destroy ? "destroyed" : "cancelled", free, slowCpu);
+        EXPECT_LT(free, slowCpu / 4);
         QCoreApplication::processEvents();
         EXPECT_FALSE(delivered);
     }

@@ -78,28 +78,34 @@ class HeldKey(Road):
                        lambda: self.check_box_look(self.desk.shot(), dialog) != unticked)
             # From the box back to the folder list: down to photos, open it; on to the files.
             self.box_to_first_file(dialog)
+            chosen = time.monotonic()
             wait_until("slot 2 to show the first photo",
                        lambda: near(self.slot2_colour(prog)[0], PASSED_OVER), timeout=20)
+            # The reference: one photo chosen, decoded and shown, now, on this machine as loaded as it is.
+            one_photo = time.monotonic() - chosen
 
         with self.step("Down held over the photos: the list keeps up, the slot then shows the last photo"):
             # Twenty repeats, 30 ms apart: more than the list has rows.
             self.desk.focus(dialog)
             self.desk.run(["xdotool", "key", "--clearmodifiers", "--delay", "30", "--repeat", "20", "Down"])
             released = time.monotonic()
-            # A list that kept up shows its last row selected at once; one that lags is still catching up.
-            time.sleep(0.3)
+            # A list that kept up shows its last row selected at once; one that lags behind a decode
+            # per key is still catching up, for about sixteen photos' time.
+            time.sleep(max(0.3, one_photo / 2))
             early = self.file_list_look(dialog)
             colour, shot = wait_until("slot 2 to show the last photo",
                                       lambda: (lambda c: near(c[0], LAST) and c)(self.slot2_colour(prog)),
                                       timeout=20)
             took = time.monotonic() - released
-            print(f"    the last photo showed {took:.2f} s after the key was let go", flush=True)
+            print(f"    the last photo showed {took:.2f} s after the key was let go (one photo {one_photo:.2f} s)",
+                  flush=True)
             if self.file_list_look(dialog) != early:
                 raise StepFailed("the file list was still catching up with the key after it was let go")
-            # One decode and a render of a 24-megapixel photo take well under a second here;
-            # sixteen in a row take several.
-            if took > 2.0:
-                raise StepFailed(f"the last photo showed only {took:.2f} s after the key was let go")
+            # One decode and a render of a 24-megapixel photo take well under a second on an idle
+            # machine; sixteen in a row take several. A loaded machine slows the reference alike.
+            if took > max(2.0, 4 * one_photo):
+                raise StepFailed(f"the last photo showed only {took:.2f} s after the key was let go"
+                                 f" (one photo {one_photo:.2f} s)")
             self.keep(shot, "held-key")
 
         with self.step("Enter keeps the last photo, at once"):

@@ -33,3 +33,11 @@ void vizOdeRodid::ZoomPic(float sZoom, const int16_t& idx) {
         DescribeSlot(i);
     }
 }
+
+rt::PaintsAhead vizOdeRodid::ZoomPicAhead(float sZoom, int16_t idx) {
+    // The sizes as ZoomPic computes them from the picture's size in twips.
+    const auto boxSize = [sZoom](float width, float height) {
+        return std::pair{float(rt::CLng(double(width) * double(sZoom))), float(rt::CLng(double(height) * double(sZoom)))};
+    };
+    return {boxSize, picZoom(idx).BackColor(), picCol(idx).BackColor()};
+}

@@ -10,6 +10,7 @@
 
 #include "runtime/CommandButton.h"
 #include "runtime/Form.h"
+#include "runtime/PaintsAhead.h"
 #include "runtime/PictureBox.h"
 #include "runtime/PictureLoader.h"
 
@@ -24,6 +25,8 @@ public:
 
     // Renders slot idx (or all five for -1) from its picture, scaled by sZoom.
     void ZoomPic(float sZoom, const int16_t& idx);
+    // What ZoomPic(sZoom, idx) of one slot will paint, for making it ahead.
+    rt::PaintsAhead ZoomPicAhead(float sZoom, int16_t idx);
     // Gives slot Index the picture and renders it at 0.75, as the dialog does for
     // a preview, for OK and for cancel.
     void ShowInSlot(int16_t Index, const rt::Picture& picture);

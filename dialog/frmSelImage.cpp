@@ -101,6 +101,8 @@ void frmSelImage::Drive1_Change() {
 }
 
 void frmSelImage::Dir1_Change() {
+    // The photo read ahead belongs to the folder shown before.
+    Loader.DropReadAhead();
     File1().SetPath(Dir1().Path());
     vizOdeRodid_.DefDir = File1().Path();
 }
@@ -147,7 +149,15 @@ void frmSelImage::PreviewSelectedFile() {
     // 1.
     const std::string path = SelectedPath();
     // 2. and 3. once the picture is decoded, unless another file has been chosen by then.
-    Loader.Request(path, [this](const rt::LoadedPicture& loaded) { PutInSlotOrSayWhyNot(loaded); });
+    Loader.Request(path, [this](const rt::LoadedPicture& loaded) {
+        if (PutInSlotOrSayWhyNot(loaded)) ReadAheadNextFile();
+    });
+}
+
+void frmSelImage::ReadAheadNextFile() {
+    const int next = File1().ListIndex() + File1().LastStep();
+    if (next < 0 || next >= File1().ListCount()) return;
+    Loader.ReadAhead(rt::JoinPath(File1().Path(), File1().List(next)), vizOdeRodid_.ZoomPicAhead(0.75f, PicIndex));
 }
 
 bool frmSelImage::LoadSelectedFile() {

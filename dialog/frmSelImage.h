@@ -58,6 +58,9 @@ private:
     bool LoadSelectedFile();
     // Puts a loaded picture into the slot and renders it; tells the user why not.
     bool PutInSlotOrSayWhyNot(const rt::LoadedPicture& loaded);
+    // Decodes the file of the next row in the direction the selection last moved,
+    // and renders it for the slot, in the background: chosen next, it shows at once.
+    void ReadAheadNextFile();
 
     // Decodes the chosen pictures off the user-interface thread.
     rt::PictureLoader Loader;

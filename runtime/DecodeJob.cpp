@@ -11,6 +11,12 @@ void DecodeJob::Run() {
         result.picture = std::move(loaded.Value());
     else
         result.failure = loaded.Reason();
+    if (!recipe || !result.Loaded()) return;
+    try {
+        prepared = PreparedPaints::Make(result.picture, *recipe);
+    } catch (const std::bad_alloc&) {
+        // The slot paints them itself once the picture is chosen.
+    }
 }
 
 }  // namespace rt

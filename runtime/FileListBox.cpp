@@ -82,6 +82,7 @@ void FileListBox::Refresh() {
     names_.clear();
     index_ = -1;
     failure_.clear();
+    step_ = 1;
     // Names straight from readdir, matched before anything else is asked of
     // them; only links and entries of unknown type cost a stat. Pipes, sockets
     // and devices are not listed, and nothing is opened.
@@ -135,6 +136,7 @@ void FileListBox::SelectionChanged() {
         setCurrentRow(index_);
         return;
     }
+    if (index_ >= 0 && index >= 0) step_ = index > index_ ? 1 : -1;
     index_ = index;
     if (onClick) onClick();
 }

@@ -37,6 +37,9 @@ public:
     // Entry i as a bare file name, in bytes; empty outside the list.
     std::string List(int index) const;
     const std::string& ListFailure() const { return failure_; }
+    // Which way the selection last moved: +1 down the list, -1 up; +1 before it has
+    // moved from one entry to another since the list was filled.
+    int LastStep() const { return step_; }
 
 
     std::function<void()> onClick;
@@ -53,6 +56,7 @@ private:
     std::vector<std::string> names_;
     std::string failure_;
     int index_ = -1;
+    int step_ = 1;
     bool listing_ = false;
     bool deselecting_ = false;
 };

@@ -4,6 +4,7 @@
 
 #include "runtime/PixelBuffer.h"
 #include "runtime/PixelKernels.h"
+#include "runtime/PreparedPaints.h"
 #include "runtime/SmoothScale.h"
 #include "runtime/SystemColours.h"
 
@@ -65,6 +66,14 @@ void PersistentImage::Materialize() const {
 void PersistentImage::Paint(const Picture& picture, const QRect& target, RasterOp op) {
     if (picture.IsEmpty() || target.width() <= 0 || target.height() <= 0) return;
     const QImage& source = picture.Pixels();
+    // Made ahead, on the thread that decoded the picture, by this very code.
+    if (blank_ && target == image_.rect()) {
+        if (std::optional<QImage> made = PreparedPaints::Take(source, target.size(), op, Background())) {
+            image_ = std::move(*made);
+            blank_ = false;
+            return;
+        }
+    }
     if (PaintWhole(source, target, op)) return;
     Materialize();
     const bool scaled = target.size() != source.size();

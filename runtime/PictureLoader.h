@@ -14,12 +14,19 @@
 // Results are delivered on the user-interface thread, from its event loop.
 // Nothing is delivered after Cancel, after a newer Request, or once the loader
 // is gone.
+//
+// While nothing is outstanding, a loader may read one file ahead: the one the
+// user is likely to choose next is decoded, and the paints its slot will need
+// made, in the background. It is delivered only if a Request chooses it, at
+// once if the file is unchanged since its decode began; any other Request, a
+// Wait, Cancel and DropReadAhead drop it at once. At most one is held.
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "runtime/LoadedPicture.h"
+#include "runtime/PaintsAhead.h"
 
 namespace rt {
 
@@ -42,13 +49,24 @@ public:
     // Request for the same path is not called.
     std::optional<LoadedPicture> Wait(const std::string& path);
 
-    // Drops the outstanding request and any wait: nothing of it is delivered.
+    // Decodes path in the background, and makes the paints for it, in case it is
+    // requested next; replaces any read-ahead before. Does nothing while a request
+    // is outstanding or both workers are busy.
+    void ReadAhead(const std::string& path, const PaintsAhead& paints);
+    // The read-ahead is dropped; its picture and paints go at once.
+    void DropReadAhead();
+
+    // Drops the outstanding request, any wait and the read-ahead: nothing of them is delivered.
     void Cancel();
 
     // Decodes running now on worker threads, of every loader, superseded ones included.
     static int DecodesRunning();
     // Requests not yet delivered nor dropped, of every loader.
     static int RequestsOutstanding();
+    // Read-aheads held, decoding or decoded, of every loader.
+    static int ReadAheadsHeld();
+    // Of those, the ones decoded and back, which a Request would show at once.
+    static int ReadAheadsReady();
 
 private:
     struct Impl;

@@ -139,15 +139,17 @@ TEST_F(PreviewLoadingTest, AHeldKeyDecodesOnlyWhereItStopsAndTheSlotShowsTheRowS
         ClickEntry(rt::WidgetOf(d.File1()), 0);
         AwaitPreviews();
         EXPECT_EQ(ShownWidth(), 10);
+        // The next row is read ahead.
+        AfterAllDecodes();
 
-        // Decodes take long: the first one the key starts is still running at the last press.
+        // Decodes take long: the last row's is still running at the last press.
         gate.Close();
         HoldDown(rt::WidgetOf(d.File1()), kPictures - 1, 5);
-        // The dialog followed every press while a picture decoded.
+        // The dialog followed every press; the first one showed the row read ahead at once.
         EXPECT_EQ(d.File1().ListIndex(), kPictures - 1);
-        EXPECT_EQ(ShownWidth(), 10);
-        // The last row's decode starts once the key has stayed put; the first one still runs.
-        RunUntil([] { return rt::PictureLoader::DecodesRunning() == 2; });
+        EXPECT_EQ(ShownWidth(), 11);
+        // The last row's decode starts once the key has stayed put.
+        RunUntil([] { return rt::PictureLoader::DecodesRunning() == 1; });
         gate.AwaitDecodes(3);
         gate.Open();
         AwaitPreviews();
@@ -157,7 +159,7 @@ TEST_F(PreviewLoadingTest, AHeldKeyDecodesOnlyWhereItStopsAndTheSlotShowsTheRowS
         EXPECT_EQ(ShownWidth(), 10 + kPictures - 1);
         EXPECT_EQ(window->picZoom(2).Width(), 330);  // 29 px by 0.75 is 21.75 px: 22 px
     });
-    // The row clicked, the first the key reached, the one it stopped on.
+    // The row clicked, the one read ahead (where the key went first), the one it stopped on.
     EXPECT_EQ(gate.Decoded(), (Strings{photos + "/" + Name(0), photos + "/" + Name(1),
                                        photos + "/" + Name(kPictures - 1)}));
     EXPECT_TRUE(messages.empty());
@@ -196,7 +198,9 @@ TEST_F(PreviewLoadingTest, OKReusesTheDecodedPreviewAndDecodesAgainOnlyAChangedF
         EXPECT_FALSE(d.Loaded());
         EXPECT_TRUE(window->picSrc(2).Picture().SameObject(previewed));
     });
-    EXPECT_EQ(gate.Decoded(), Strings{photos + "/" + Name(3)});
+    AfterAllDecodes();
+    // The preview and the row after it, read ahead; OK decoded nothing.
+    EXPECT_EQ(gate.Decoded(), (Strings{photos + "/" + Name(3), photos + "/" + Name(4)}));
 
     InDialog(2, [&](frmSelImage& d) {
         ClickEntry(rt::WidgetOf(d.File1()), 4);
@@ -207,7 +211,12 @@ TEST_F(PreviewLoadingTest, OKReusesTheDecodedPreviewAndDecodesAgainOnlyAChangedF
         EXPECT_FALSE(d.Loaded());
     });
     EXPECT_EQ(ShownWidth(), 50);
-    EXPECT_EQ(gate.Decoded().size(), 3u);
+    AfterAllDecodes();
+    // Again the preview and its read-ahead, then the changed file.
+    const Strings decoded = gate.Decoded();
+    EXPECT_EQ(decoded.size(), 5u);
+    EXPECT_EQ(std::count(decoded.begin(), decoded.end(), photos + "/" + Name(4)), 3);
+    EXPECT_EQ(std::count(decoded.begin(), decoded.end(), photos + "/" + Name(5)), 1);
     EXPECT_TRUE(messages.empty());
 }
 
@@ -376,9 +385,11 @@ TEST_P(LeavingDuringADecodeTest, TheSlotIsWhatTheWayOutLeavesAndNothingLateOverw
         AwaitPreviews();
         previewed = window->picSrc(2).Picture();
         ASSERT_EQ(previewed.PixelWidth(), 16);
+        // The row below is read ahead; the one above is decoded when chosen.
+        AfterAllDecodes();
         gate.Close();
-        QTest::keyClick(rt::WidgetOf(&d.File1()), Qt::Key_Down);
-        gate.AwaitDecodes(2);
+        QTest::keyClick(rt::WidgetOf(&d.File1()), Qt::Key_Up);
+        gate.AwaitDecodes(3);
         auto leave = [&] {
             if (away == Away::Cancel || away == Away::CancelDuringOK)
                 QTest::keyClick(rt::WidgetOf(&d.File1()), Qt::Key_Escape);

@@ -115,6 +115,8 @@ void frmSelImage::chkPreview_Click() {
     vizOdeRodid_.bPrev = chkPreview().Value() != 0;
     // Unchecking stops nothing: a file selected while the box was checked still reaches the slot.
     if (File1().ListIndex() >= 0 && chkPreview().Value() == 1) PreviewSelectedFile();
+    // What was read ahead is for previews to come.
+    if (chkPreview().Value() == 0) Loader.DropReadAhead();
 }
 
 void frmSelImage::cmdOK_Click() {
@@ -155,6 +157,8 @@ void frmSelImage::PreviewSelectedFile() {
 }
 
 void frmSelImage::ReadAheadNextFile() {
+    // Only for previews to come: a preview that arrives after unchecking reads nothing ahead.
+    if (chkPreview().Value() != 1) return;
     const int next = File1().ListIndex() + File1().LastStep();
     if (next < 0 || next >= File1().ListCount()) return;
     Loader.ReadAhead(rt::JoinPath(File1().Path(), File1().List(next)), vizOdeRodid_.ZoomPicAhead(0.75f, PicIndex));

@@ -11,7 +11,7 @@ void DecodeJob::Run() {
         result.picture = std::move(loaded.Value());
     else
         result.failure = loaded.Reason();
-    if (!recipe || !result.Loaded()) return;
+    if (!recipe || !result.Loaded() || stop.stop_requested()) return;
     try {
         prepared = PreparedPaints::Make(result.picture, *recipe);
     } catch (const std::bad_alloc&) {

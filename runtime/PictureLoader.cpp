@@ -117,8 +117,14 @@ struct PictureLoader::Impl {
         deliver(result);
     }
 
-    // The read-ahead is given up: its pictures go, and a decode still running finishes unseen.
+    // The read-ahead is given up: its pictures go, and a decode still running stops.
     void DropAhead() {
+        if (ahead) ahead->stop.request_stop();
+        LetGoOfAhead();
+    }
+
+    // No read-ahead is held any more; its job may go on as the request.
+    void LetGoOfAhead() {
         aheadLater.stop();
         if (!ahead) return;
         ahead.reset();
@@ -146,7 +152,7 @@ struct PictureLoader::Impl {
         if (!ahead || ahead->path != path || aheadLater.isActive()) return false;
         const std::shared_ptr<DecodeJob> job = ahead;
         const bool back = aheadBack;
-        DropAhead();
+        LetGoOfAhead();
         const FileStamp now = FileStamp::Of(path);
         if (back) {
             // Decoded from what the file held then; only an unchanged file may show it.

@@ -280,7 +280,12 @@ TEST_P(RewrittenFileTest, OKLoadsWhatTheFileHoldsNowNotThePreviewOfItsOldContent
         EXPECT_FALSE(d.Loaded());
     });
     EXPECT_EQ(testpics::PixelAt(window->picSrc(2).Picture().Pixels(), 0, 0), 0x0000FFu);
-    EXPECT_EQ(gate.Decoded(), Strings({red, red}));
+    AfterAllDecodes();
+    // The preview, the row after it read ahead (in either order with the next), and OK's own decode.
+    Strings decoded = gate.Decoded();
+    std::sort(decoded.begin(), decoded.end());
+    EXPECT_EQ(decoded, Strings({photos + "/0-shown.bmp", photos + "/0-shown.bmp", photos + "/" + Name(0)}));
+    EXPECT_EQ(gate.Decoded().front(), red);
     EXPECT_TRUE(messages.empty());
 }
 

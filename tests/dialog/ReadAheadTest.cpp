@@ -232,6 +232,21 @@ TEST_F(ReadAheadTest, AChangedFileIsDecodedAgainNotShownAsReadAhead) {
     }
 }
 
+TEST_F(ReadAheadTest, APreviewArrivingAfterUntickingReadsNothingAhead) {
+    MakePhotos(3, false);
+    gate.Hold(Path(0));
+    InDialog(2, [&](frmSelImage& d) {
+        ClickEntry(rt::WidgetOf(d.File1()), 0);
+        d.chkPreview().SetValue(0);
+        gate.ReleaseAll();
+        AwaitPreviews();
+        AfterAllDecodes();
+        EXPECT_EQ(Shown(), 0) << "selected while the box was checked";
+        EXPECT_EQ(rt::PictureLoader::ReadAheadsHeld(), 0);
+    });
+    EXPECT_EQ(gate.Decoded(), Strings{Path(0)});
+}
+
 enum class Drop { FolderChange, Cancel, CloseBox, Untick };
 
 struct DropCase {

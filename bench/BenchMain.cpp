@@ -4,6 +4,7 @@
 //   tessaly-bench load DIR               LoadPicture against TurboJPEG decoding into a buffer it has,
 //                                        back to back and at a 3 s pace
 //   tessaly-bench load-ways DIR          the same with and without huge pages and pages mapped ahead
+//   tessaly-bench single-preview FILE... one synchronous preview of each, the stepping figures' reference
 //   tessaly-bench preview DIR            LoadPicture + ZoomPic against a bare decode, scale and AND
 //   tessaly-bench tiling DIR W H         1,000 pictures, built-in and photo slots, against bare QPainter
 //   tessaly-bench paced W H              300 paced pictures: CPU time over wall time
@@ -56,6 +57,7 @@ namespace bench {
 void HeldKey(const std::string& inputs);  // HeldKey.cpp
 void Loads(const std::string& inputs);    // Loads.cpp
 void LoadWays(const std::string& inputs);
+void SinglePreview(const std::vector<std::string>& paths);  // SinglePreview.cpp
 }
 
 namespace {
@@ -497,6 +499,7 @@ int main(int argc, char** argv) {
 
         if (command == "load") bench::Loads(Arg(argc, argv, 2));
         else if (command == "load-ways") bench::LoadWays(Arg(argc, argv, 2));
+        else if (command == "single-preview") bench::SinglePreview(std::vector<std::string>(argv + 2, argv + argc));
         else if (command == "preview") Preview(Arg(argc, argv, 2));
         else if (command == "paced-photos") PacedPhotos(Arg(argc, argv, 2));
         else if (command == "tiling") Tiling(Arg(argc, argv, 2), width, height);

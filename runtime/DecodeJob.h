@@ -27,8 +27,6 @@ struct DecodeJob {
     std::stop_source stop;
     std::optional<PreparedPaints::Recipe> recipe;  // set before Run, for a read-ahead
     PreparedPaints prepared;
-    // Asked to stop once nobody will look at the result: the decode ends within a moment.
-    std::stop_source stop;
 };
 
 }  // namespace rt

@@ -119,7 +119,7 @@ struct PictureLoader::Impl {
 
     // The read-ahead is given up: its pictures go, and a decode still running stops.
     void DropAhead() {
-        if (ahead) ahead->stop.request_stop();
+        if (ahead) ahead->Stop();
         LetGoOfAhead();
     }
 

@@ -272,7 +272,7 @@ TEST_P(ReadAheadDropTest, IsDroppedAtOnceAndNeverShown) {
         ASSERT_EQ(rt::PictureLoader::ReadAheadsHeld(), 1);
         const int mappings = rt::LivePixelMappingsForTests();
         switch (c.drop) {
-        case Drop::FolderChange: d.Dir1().SetPath(elsewhere); break;
+        case Drop::FolderChange: ASSERT_TRUE(d.Dir1().SetPath(elsewhere)); break;
         case Drop::Cancel: Press(d, Qt::Key_Escape); break;
         case Drop::CloseBox: rt::WidgetOf(d).close(); break;
         case Drop::Untick: d.chkPreview().SetValue(0); break;

@@ -17,7 +17,7 @@ import subprocess
 import sys
 import time
 
-GROUPS = ["load", "preview", "heldkey", "tiling", "paced", "save", "memory", "startup", "filelist"]
+GROUPS = ["load", "loadways", "preview", "heldkey", "stepping", "tiling", "paced", "save", "memory", "startup", "filelist"]
 
 
 def run_lines(command, env=None):
@@ -87,6 +87,13 @@ def paced_photos(bench, inputs, width, height):
         desk.close()
 
 
+def stepping(build, bench, inputs):
+    """On the real program under Xvfb and openbox; not pinned, as a person's desktop is not."""
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "stepping.py")
+    return run_lines([sys.executable, script, "--exe", os.path.join(build, "tessaly-dudez"), "--bench", bench,
+                      "--inputs", inputs])
+
+
 def memory(bench, inputs, prefix, runs=3):
     rows = [run_lines(prefix + [bench, "memory", inputs], offscreen_env())[0] for _ in range(runs)]
     rows.sort(key=lambda row: row["median"])
@@ -128,9 +135,9 @@ def cpu_times():
     return {int(row[0][3:]): (int(row[4]) + int(row[5]), sum(int(x) for x in row[1:8])) for row in rows}
 
 
-def idlest_cpu():
-    """The CPU that was idle most over half a second: on a shared machine the one
-    that other one-core runs (which often take CPU 0) are not using."""
+def idlest_cpus():
+    """The CPUs by how idle they were over half a second, idlest first: on a shared
+    machine the ones that other one-core runs (which often take CPU 0) are not using."""
     try:
         before = cpu_times()
         time.sleep(0.5)
@@ -138,9 +145,9 @@ def idlest_cpu():
         allowed = os.sched_getaffinity(0)
         idle = {c: (after[c][0] - before[c][0]) / max(1, after[c][1] - before[c][1])
                 for c in after if c in before and c in allowed}
-        return max(idle, key=idle.get) if idle else 0
+        return sorted(idle, key=idle.get, reverse=True) if idle else [0]
     except (OSError, ValueError, IndexError):
-        return 0
+        return [0]
 
 
 def machine(pinned):
@@ -164,11 +171,15 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--one-core", action="store_true", help="pin every benchmark to CPU 0")
-    parser.add_argument("--only", default=",".join(GROUPS))
+    # The table of ways to get fresh memory takes minutes: only when asked for.
+    parser.add_argument("--only", default=",".join(g for g in GROUPS if g != "loadways"))
     args = parser.parse_args()
     groups = args.only.split(",")
-    cpu = idlest_cpu() if args.one_core else None
+    cpus = idlest_cpus() if args.one_core else None
+    cpu = cpus[0] if cpus else None
     prefix = ["taskset", "-c", str(cpu)] if args.one_core and shutil.which("taskset") else []
+    # Loads get a second core: a decode's fresh pages are mapped by a helper thread beside it.
+    load_prefix = ["taskset", "-c", ",".join(map(str, cpus[:2]))] if prefix and len(cpus) > 1 else prefix
     bench = os.path.join(args.build, "bench", "tessaly-bench")
     inputs = os.path.join(args.build, "bench-inputs")
     work = os.path.join(args.build, "bench-work")
@@ -181,9 +192,11 @@ def main():
     subprocess.run([bench, "make-inputs", inputs], check=True, stdout=subprocess.DEVNULL)
     rows = []
     steps = [
-        ("load", lambda: run_lines(prefix + [bench, "load", inputs], offscreen_env())),
+        ("load", lambda: run_lines(load_prefix + [bench, "load", inputs], offscreen_env())),
+        ("loadways", lambda: run_lines(load_prefix + [bench, "load-ways", inputs], offscreen_env())),
         ("preview", lambda: run_lines(prefix + [bench, "preview", inputs], offscreen_env())),
         ("heldkey", lambda: run_lines(prefix + [bench, "heldkey", inputs], offscreen_env())),
+        ("stepping", lambda: stepping(args.build, bench, inputs)),
         ("tiling", lambda: run_lines(prefix + [bench, "tiling", inputs, "1920", "1080"], offscreen_env())),
         ("tiling", lambda: run_lines(prefix + [bench, "tiling", inputs, "3840", "2160"], offscreen_env())),
         ("paced", lambda: run_lines(prefix + [bench, "paced", "1920", "1080"], offscreen_env())),
@@ -198,11 +211,14 @@ def main():
         if group not in groups:
             continue
         started = time.monotonic()
+        load = list(os.getloadavg())
         try:
             got = step()
         except Exception as error:  # one broken figure must not hide the others
             print(f"  {group}: {error}", file=sys.stderr)
             continue
+        for row in got:
+            row["load_average"] = load  # the machine's load as the figure began
         rows += got
         for row in got:
             print(f"  {row['figure']}: done", file=sys.stderr)
@@ -210,6 +226,7 @@ def main():
 
     print()
     print_table(rows)
+    box["load_average_at_end"] = list(os.getloadavg())
     os.makedirs(os.path.dirname(args.out), exist_ok=True)
     with open(args.out, "w") as out:
         json.dump({"machine": box, "figures": rows}, out, indent=2, ensure_ascii=False)

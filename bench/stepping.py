@@ -194,16 +194,23 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--exe", required=True)
     parser.add_argument("--inputs", required=True, help="the benchmark's inputs (tessaly-bench make-inputs)")
-    parser.add_argument("--reference-ms", type=float, default=None,
-                        help="one synchronous preview of such a photo, measured in the same run")
+    parser.add_argument("--bench", default=None,
+                        help="tessaly-bench, to measure the reference: one synchronous preview of these photos")
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--artifacts", default="/tmp/tessaly-bench-stepping")
     args = parser.parse_args()
     args.keep_all = False
     args.part = "stepping"
-    road = Stepping(args, marked_photos(args.inputs))
+    photos = marked_photos(args.inputs)
+    ref = None
+    if args.bench:
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+        env.pop("DISPLAY", None)
+        out = subprocess.run([args.bench, "single-preview", *photos], stdout=subprocess.PIPE, text=True, env=env,
+                             check=True).stdout
+        ref = json.loads(out.strip().splitlines()[-1])["reference_ms"]
+    road = Stepping(args, photos)
     road.run()
-    ref = args.reference_ms
     for gap in (1.5, 3.0):
         values = [ms for g, ms in road.single if g == gap]
         print(json.dumps({"figure": f"stepping: one press {gap:g} s after the last, photo visible", "unit": "ms",

@@ -106,11 +106,16 @@ bool PersistentImage::PaintWhole(const QImage& source, const QRect& target, Rast
     const bool andOverBlank = op == SRCAND && blank_ && whole && target.size() == source.size();
     if (!shrink && !andOverBlank) return false;
     const QRgb background = Background();
+    // A blank image is a buffer not written yet.
+    bool fresh = blank_;
     if (!image_.isDetached()) {
         // Shared with a picture: a paint over all of it needs no copy of the old pixels.
         if (!whole) return false;
         image_ = NewPixelBuffer(image_.width(), image_.height());
+        fresh = true;
     }
+    // Written whole, row after row: a fresh buffer's pages are mapped ahead of the rows.
+    if (whole && fresh) MapPagesAheadOfRows(image_);
     if (!whole) Materialize();
     blank_ = false;
     const qsizetype bytesPerLine = image_.bytesPerLine();

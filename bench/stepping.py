@@ -187,7 +187,7 @@ class Stepping(Road):
                 else:
                     self.paced.append(ms)
             print(f"    press {k + 1} ({gap:.1f} s after the last): "
-                  + ("never shown" if ms is None else f"{ms:.1f} ms"), flush=True)
+                  + ("never shown" if ms is None else f"{ms:.1f} ms"), file=sys.stderr, flush=True)
 
 
 def main():

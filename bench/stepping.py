@@ -169,12 +169,17 @@ class Stepping(Road):
             row += 1
             want = row % SOURCES
             following = pressed + (GAPS[k + 1] if k + 1 < len(GAPS) else 2.0)
-            # The next press may come before this photo shows: polled until then.
+            # The next press may come before this photo shows: polled until then. Six photos
+            # take turns: a slot six rows behind shows the same mark, which must go first.
             seen = None
+            stale = mark_of(screen.pixel(*spot)) == want
             while time.monotonic() < following:
-                if mark_of(screen.pixel(*spot)) == want:
+                shows = mark_of(screen.pixel(*spot))
+                if shows == want and not stale:
                     seen = time.monotonic()
                     break
+                stale = stale and shows == want
+                time.sleep(0.0002)  # a read every fraction of a millisecond, leaving the cores to the program
             ms = None if seen is None else (seen - pressed) * 1000
             if gap >= 1.0:
                 if ms is None:

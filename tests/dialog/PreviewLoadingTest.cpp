@@ -185,7 +185,9 @@ TEST_F(PreviewLoadingTest, ARowAKeyPassesOnToStartsDecodingAfterAMomentNotAQuart
         EXPECT_EQ(ShownWidth(), 11);
     });
     EXPECT_EQ(runningThen, 2);
-    EXPECT_EQ(gate.Decoded(), (Strings{photos + "/" + Name(0), photos + "/" + Name(1)}));
+    AfterAllDecodes();
+    // The two rows, then the row after the one shown, read ahead.
+    EXPECT_EQ(gate.Decoded(), (Strings{photos + "/" + Name(0), photos + "/" + Name(1), photos + "/" + Name(2)}));
 }
 
 TEST_F(PreviewLoadingTest, OKReusesTheDecodedPreviewAndDecodesAgainOnlyAChangedFile) {

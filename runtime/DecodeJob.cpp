@@ -1,5 +1,7 @@
 #include "runtime/DecodeJob.h"
 
+#include <new>
+
 #include "runtime/PictureFiles.h"
 
 namespace rt {

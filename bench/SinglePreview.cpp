@@ -21,7 +21,7 @@ void SinglePreview(const std::vector<std::string>& paths) {
             w.picSrc(slot).SetPicture(w.picSrc(0).Picture());
             w.ZoomPic(0.75f, slot);
             const double t0 = NowMs();
-            w.picSrc(slot).SetPicture(rt::LoadPicture(path));
+            w.picSrc(slot).SetPicture(rt::LoadPicture(path).Value());
             w.ZoomPic(0.75f, slot);
             const double t1 = NowMs();
             if (r >= 0) times.push_back(t1 - t0);

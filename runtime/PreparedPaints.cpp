@@ -1,13 +1,11 @@
 #include "runtime/PreparedPaints.h"
 
 #include <QColor>
-#include <atomic>
 #include <cmath>
 #include <mutex>
 
 #include "runtime/PersistentImage.h"
 #include "runtime/SystemColours.h"
-#include "runtime/TestSeams.h"
 #include "runtime/Twips.h"
 
 namespace rt {
@@ -21,7 +19,6 @@ std::vector<PreparedPaints>& Offered() {
     return *offered;
 }
 
-std::atomic<int> taken{0};
 
 uint32_t Plain(uint32_t colour) {
     const QColor c = ResolveColour(colour);
@@ -83,12 +80,9 @@ std::optional<QImage> PreparedPaints::Take(const QImage& source, QSize size, Ras
                 paint->background == background) {
                 QImage pixels = std::move(paint->pixels);
                 offered.paints_.erase(paint);
-                ++taken;
                 return pixels;
             }
     return std::nullopt;
 }
-
-int PreparedPaintsTakenForTests() { return taken.load(); }
 
 }  // namespace rt

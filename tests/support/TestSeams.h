@@ -74,6 +74,9 @@ void SetUsableCoresForTests(int cores);
 
 // ---- pixel memory
 
+// How many paints made ahead (a photo read ahead) persistent images took instead of painting.
+int PreparedPaintsTakenForTests();
+
 // Every anonymous mapping the run time asks for fails, as when the address
 // space is used up; big pixel buffers are such mappings.
 void SetPixelMappingFailsForTests(bool fails);

@@ -42,14 +42,16 @@ TESSALY_WRAP(void, _ZN2rt9DecodeJob3RunEv, (rt::DecodeJob * job)) {
 }
 
 // rt::DecodeWorkers::Post(std::function<void()>): a task counts until it has
-// returned, what it posts to the event queue included.
+// returned, what it posts to the event queue included, and let go of what it
+// holds (a job whose pictures a test then expects to be gone).
 TESSALY_WRAP(void, _ZN2rt13DecodeWorkers4PostESt8functionIFvvEE, (rt::DecodeWorkers * workers, std::function<void()> task)) {
     {
         const std::lock_guard<std::mutex> lock(rt::mutex);
         ++rt::running;
     }
-    TESSALY_REAL(_ZN2rt13DecodeWorkers4PostESt8functionIFvvEE)(workers, [task = std::move(task)] {
+    TESSALY_REAL(_ZN2rt13DecodeWorkers4PostESt8functionIFvvEE)(workers, [task = std::move(task)]() mutable {
         task();
+        task = nullptr;
         const std::lock_guard<std::mutex> lock(rt::mutex);
         --rt::running;
         rt::ended.notify_all();

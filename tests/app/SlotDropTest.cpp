@@ -2,6 +2,9 @@
 // the command line: each file into its slot as OK in the dialog puts it there,
 // the dialog's message for a file that does not load.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCursor>
@@ -15,6 +18,7 @@
 #include "dialog/frmSelImage.h"
 #include "runtime/QtWidget.h"
 #include "support/TestSeams.h"
+#include "support/Child.h"
 #include "support/Drops.h"
 #include "support/HeldDecode.h"
 #include "support/Stacking.h"
@@ -254,6 +258,28 @@ TEST_F(SlotFiles, CommandLineFilesFillTheSlotsFromTheFirst) {
     ExpectSlots({b, "", a, c, b});
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "[" + missing + "]を画像として読み込めませんでした。\nファイルが見つかりません。");
+}
+
+// The program ends at once, with status 0, when Quit or the close box is used
+// while a file named on the command line decodes, and never gets to load it.
+TEST_F(SlotFiles, QuitAndTheCloseBoxEndTheProgramWhileACommandLineFileDecodes) {
+    const std::string slow = SlowPicture(1200, 800);
+    for (const char* how : {"quit", "close"}) {
+        SCOPED_TRACE(how);
+        const testsupport::Child child = testsupport::StartChild({TESSALY_END_WHILE_LOADING_CHILD, slow, how});
+        ASSERT_GT(child.pid, 0);
+        // The bound only turns a program that does not end into a failure.
+        const int status = testsupport::WaitForExit(child.pid, 60'000);
+        std::string said;
+        char chunk[256];
+        for (ssize_t n; (n = read(child.out, chunk, sizeof chunk)) > 0;) said.append(chunk, size_t(n));
+        close(child.out);
+        if (status == -1) kill(child.pid, SIGKILL), testsupport::WaitForExit(child.pid, -1);
+        EXPECT_EQ(said, "holding\n");
+        ASSERT_NE(status, -1) << "the program did not end";
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
 }
 
 TEST_F(SlotFiles, NoFilesChangeNothing) {

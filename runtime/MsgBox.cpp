@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QMessageBox>
 
+#include "runtime/TitleStrip.h"
 #include "runtime/WindowSystem.h"
 
 namespace rt {
@@ -47,6 +48,12 @@ int rtcMsgBox(const std::string& text, int style, const std::string& title) {
     if (owner && !box.parentWidget()) {
         box.adjustSize();
         box.move(owner->frameGeometry().center() - box.rect().center());
+    }
+    if (OnWayland()) {
+        // Qt's own Wayland title bar would offer minimise and maximise as well: the box
+        // draws its own, with a close box alone, above its unchanged contents.
+        box.setWindowFlag(Qt::FramelessWindowHint);
+        box.setContentsMargins(0, (new TitleStrip(box))->Height(), 0, 0);
     }
     box.show();
     loop.exec(QEventLoop::DialogExec);

@@ -254,6 +254,29 @@ class Session:
             self.comp.key("Return")
             wait_until("Enter to close the message box", lambda: not message_box())
 
+        if self.part == "native":
+            with self.step("6b the message box's own title bar: its caption and a close box alone; "
+                           "a drag moves the box, the close box closes it"):
+                self.comp.key("alt+s")
+                box = wait_until("the message box", message_box)
+                # The scene graph may show a place before the screen does: judged once it does.
+                wait_until("the box's own title bar", lambda: self.check_own_title_bar(box))
+                # Dragged by its title bar: weston moves it with the pointer.
+                grab = (box.x0 + 20, box.y0 + 10)
+                self.comp.x.run(["xdotool", "mousemove", "--sync", "0", "0"])
+                self.comp.x.run(["xdotool", "mousemove", "--sync", *map(str, grab)])
+                self.comp.x.run(["xdotool", "mousedown", "1"])
+                for step in range(1, 9):
+                    self.comp.x.run(["xdotool", "mousemove", "--sync", str(grab[0] + 5 * step), str(grab[1] + 5 * step)])
+                self.comp.x.run(["xdotool", "mouseup", "1"])
+                self.comp.park_pointer()
+                moved = wait_until("the box moved by the drag", lambda: (lambda b: b and (b.x0, b.y0) == (
+                    box.x0 + 40, box.y0 + 40) and b)(message_box()))
+                wait_until("the moved box's own title bar", lambda: self.check_own_title_bar(moved))
+                self.comp.click(moved.x1 - self.STRIP // 2, moved.y0 + self.STRIP // 2)
+                self.comp.park_pointer()
+                wait_until("the close box to close the message box", lambda: not message_box())
+
         with self.step("7 Tessaly.bmp is as large as the output"):
             path = os.path.join(self.folder, "Tessaly.bmp")
             if not os.path.exists(path):
@@ -302,6 +325,33 @@ class Session:
         if corner != SLOT2_CORNER:
             raise StepFailed(f"the dialog's frame lies at {corner}, expected the preview's place in the "
                              f"client area, {SLOT2_CORNER} ({dialog}, a shadow of {shadow})")
+        return True
+
+    # The program's own title bar on native Wayland: navy, with one grey close box at its right end.
+    STRIP = 22
+    CAPTION = (0x00, 0x00, 0x80)
+    BOX = (0xc0, 0xc0, 0xc0)
+
+    def check_own_title_bar(self, view):
+        """Qt's title bar would lie around the window with its shadow and offer three buttons:
+        here the window's top rows are the program's strip, corner to corner, and the right
+        half of a row through its close box holds one grey run, the close box, at its right end."""
+        shot = self.comp.shot()
+        y = view.y0 + 2
+        top = [shot.at(x, y) for x in range(view.x0, view.x1)]
+        if any(c != self.CAPTION for c in top):
+            raise StepFailed(f"the top row of {view} is not the caption colour alone: {sorted(set(top))[:6]}")
+        y = view.y0 + 4  # the close box's top rows, above its cross
+        runs, last = [], None
+        for x in range((view.x0 + view.x1) // 2, view.x1):
+            c = shot.at(x, y)
+            if c == self.BOX and last != self.BOX:
+                runs.append([x, x])
+            if c == self.BOX:
+                runs[-1][1] = x
+            last = c
+        if len(runs) != 1 or runs[0][1] != view.x1 - 4:
+            raise StepFailed(f"the title bar of {view} holds grey runs at {runs}, not one close box at its right end")
         return True
 
     def click_main_away_from(self, view):

@@ -32,6 +32,23 @@ bool Mapped(const void* address) {
     return ::mincore(page, 1, &resident) == 0;
 }
 
+// Whether one mapping still spans all of [start, start + bytes). Once freed,
+// the address may soon be handed to another mapping (a thread's arena, say),
+// which mincore cannot tell from ours; one as large in the same place is ours.
+bool MappedWhole(const void* start, size_t bytes) {
+    const auto from = reinterpret_cast<uintptr_t>(start);
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        std::istringstream fields(line);
+        uintptr_t low = 0, high = 0;
+        char dash = 0;
+        if (!(fields >> std::hex >> low >> dash >> high)) continue;
+        if (low <= from && from + bytes <= high) return true;
+    }
+    return false;
+}
+
 // The VmFlags line of the mapping that starts at address, "" when there is none.
 std::string VmFlagsOf(const void* address) {
     std::ifstream smaps("/proc/self/smaps");
@@ -192,7 +209,7 @@ TEST(PixelBuffer, ABufferReleasedWhileItsPagesAreMappedAheadGoesAtOnce) {
         rt::MapPagesAheadOfRows(image);
     }
     EXPECT_EQ(rt::LivePixelMappingsForTests(), before);
-    EXPECT_TRUE(WaitFor([&] { return !Mapped(bits) && !Mapped(bits + 8000 * 6000 * 4 - 1); }))
+    EXPECT_TRUE(WaitFor([&] { return !MappedWhole(bits, size_t(8000) * 6000 * 4); }))
         << "the memory is still mapped";
 }
 

@@ -83,25 +83,6 @@ void Settle() {
 
 // ---------------------------------------------------------------- load and preview
 
-std::vector<unsigned char> ReadFile(const std::string& path) {
-    std::vector<unsigned char> bytes;
-    if (FILE* file = std::fopen(path.c_str(), "rb")) {
-        std::fseek(file, 0, SEEK_END);
-        bytes.resize(size_t(std::ftell(file)));
-        std::fseek(file, 0, SEEK_SET);
-        if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) bytes.clear();
-        std::fclose(file);
-    }
-    return bytes;
-}
-
-QSize JpegSize(tjhandle handle, const std::vector<unsigned char>& jpeg) {
-    int width = 0, height = 0, subsampling = 0, colourspace = 0;
-    if (tjDecompressHeader3(handle, jpeg.data(), jpeg.size(), &width, &height, &subsampling, &colourspace) != 0)
-        throw std::runtime_error(tjGetErrorStr2(handle));
-    return QSize(width, height);
-}
-
 void Decode(tjhandle handle, const std::vector<unsigned char>& jpeg, unsigned char* pixels, QSize size, int pitch) {
     if (tjDecompress2(handle, jpeg.data(), jpeg.size(), pixels, size.width(), pitch, size.height(), TJPF_BGRX, 0) != 0)
         throw std::runtime_error(tjGetErrorStr2(handle));
@@ -117,9 +98,9 @@ std::string Alternate(const std::string& dir, int mp, int r) {
 // it smoothly to three quarters with QPainter, AND it onto blue.
 double BarePreviewMs(const std::string& path) {
     const double t0 = NowMs();
-    const std::vector<unsigned char> jpeg = ReadFile(path);
+    const std::vector<unsigned char> jpeg = bench::ReadFile(path);
     tjhandle handle = tjInitDecompress();
-    const QSize size = JpegSize(handle, jpeg);
+    const QSize size = bench::JpegSize(handle, jpeg);
     QImage decoded(size, QImage::Format_RGB32);
     Decode(handle, jpeg, decoded.bits(), size, int(decoded.bytesPerLine()));
     tjDestroy(handle);

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 #include <vector>
 
 namespace bench {
@@ -130,6 +131,25 @@ int MakeInputs(const std::string& dir) {
         if (!MakeFolder(FolderPath(dir, count), count, 10)) return 1;
     if (!MakeFolder(PictureFolderPath(dir, 100'000), 100'000, 1)) return 1;
     return 0;
+}
+
+std::vector<unsigned char> ReadFile(const std::string& path) {
+    std::vector<unsigned char> bytes;
+    if (FILE* file = std::fopen(path.c_str(), "rb")) {
+        std::fseek(file, 0, SEEK_END);
+        bytes.resize(size_t(std::ftell(file)));
+        std::fseek(file, 0, SEEK_SET);
+        if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) bytes.clear();
+        std::fclose(file);
+    }
+    return bytes;
+}
+
+QSize JpegSize(tjhandle handle, const std::vector<unsigned char>& jpeg) {
+    int width = 0, height = 0, subsampling = 0, colourspace = 0;
+    if (tjDecompressHeader3(handle, jpeg.data(), jpeg.size(), &width, &height, &subsampling, &colourspace) != 0)
+        throw std::runtime_error(tjGetErrorStr2(handle));
+    return QSize(width, height);
 }
 
 }  // namespace bench

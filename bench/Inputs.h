@@ -1,7 +1,11 @@
 #pragma once
 // The benchmark's inputs, made from seeds so that every run measures the same files.
+#include <turbojpeg.h>
+
 #include <QImage>
+#include <QSize>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -20,6 +24,11 @@ std::string OtherSizePhotoPath(const std::string& dir, int mp);
 std::string FolderPath(const std::string& dir, int count);
 // A folder of count pictures, as a camera's card holds them.
 std::string PictureFolderPath(const std::string& dir, int count);
+
+// The whole file, or nothing when it cannot be read.
+std::vector<unsigned char> ReadFile(const std::string& path);
+// The size a JPEG's header gives; throws with TurboJPEG's reason.
+QSize JpegSize(tjhandle handle, const std::vector<unsigned char>& jpeg);
 
 // Writes what is missing under dir; 0 on success.
 int MakeInputs(const std::string& dir);

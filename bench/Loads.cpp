@@ -18,25 +18,6 @@
 namespace bench {
 namespace {
 
-std::vector<unsigned char> ReadBytes(const std::string& path) {
-    std::vector<unsigned char> bytes;
-    if (FILE* file = std::fopen(path.c_str(), "rb")) {
-        std::fseek(file, 0, SEEK_END);
-        bytes.resize(size_t(std::ftell(file)));
-        std::fseek(file, 0, SEEK_SET);
-        if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) bytes.clear();
-        std::fclose(file);
-    }
-    return bytes;
-}
-
-QSize SizeOf(tjhandle handle, const std::vector<unsigned char>& jpeg) {
-    int width = 0, height = 0, subsampling = 0, colourspace = 0;
-    if (tjDecompressHeader3(handle, jpeg.data(), jpeg.size(), &width, &height, &subsampling, &colourspace) != 0)
-        throw std::runtime_error(tjGetErrorStr2(handle));
-    return QSize(width, height);
-}
-
 // Two photos of about the same megapixels but different sizes, taken in turn:
 // each load needs buffers of a size the last one did not have.
 std::string InTurn(const std::string& dir, int mp, int r) {
@@ -59,8 +40,8 @@ struct Timing {
 // the previous picture was released.
 Timing Measure(const std::string& dir, int mp, int paceMs, int runs) {
     tjhandle handle = tjInitDecompress();
-    const std::vector<unsigned char> jpegs[2] = {ReadBytes(InTurn(dir, mp, 0)), ReadBytes(InTurn(dir, mp, 1))};
-    const QSize sizes[2] = {SizeOf(handle, jpegs[0]), SizeOf(handle, jpegs[1])};
+    const std::vector<unsigned char> jpegs[2] = {ReadFile(InTurn(dir, mp, 0)), ReadFile(InTurn(dir, mp, 1))};
+    const QSize sizes[2] = {JpegSize(handle, jpegs[0]), JpegSize(handle, jpegs[1])};
     const size_t largest =
         size_t(std::max(sizes[0].width() * sizes[0].height(), sizes[1].width() * sizes[1].height()));
     std::vector<unsigned char> pixels(largest * 4, 0);

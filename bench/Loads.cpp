@@ -13,6 +13,7 @@
 #include "bench/BenchCommon.h"
 #include "bench/Inputs.h"
 #include "runtime/PictureFiles.h"
+#include "runtime/PictureImage.h"
 #include "support/TestSeams.h"
 
 namespace bench {

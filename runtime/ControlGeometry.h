@@ -5,6 +5,7 @@
 #include <string>
 #include <type_traits>
 
+#include "runtime/LogicalRect.h"
 #include "runtime/Twips.h"
 
 namespace rt {

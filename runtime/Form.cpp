@@ -7,7 +7,8 @@
 
 #include "runtime/AccessibleRoles.h"
 #include "runtime/QtWidget.h"
-#include "runtime/SystemColours.h"
+#include "runtime/ResolveColour.h"
+#include "runtime/LogicalRect.h"
 #include "runtime/Twips.h"
 #include "runtime/WindowSystem.h"
 

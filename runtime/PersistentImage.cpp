@@ -2,11 +2,12 @@
 
 #include <QPainter>
 
+#include "runtime/PictureImage.h"
 #include "runtime/PixelBuffer.h"
 #include "runtime/PixelKernels.h"
 #include "runtime/PreparedPaints.h"
 #include "runtime/SmoothScale.h"
-#include "runtime/SystemColours.h"
+#include "runtime/ResolveColour.h"
 
 namespace rt {
 namespace {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "runtime/Picture.h"
+#include "runtime/PictureImage.h"
 #include "runtime/RasterOp.h"
 
 namespace rt {

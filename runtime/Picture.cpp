@@ -1,11 +1,11 @@
 #include "runtime/Picture.h"
 
-#include <QImage>
+#include "runtime/PictureImage.h"
 
 namespace rt {
 
-Picture::Picture(const QImage& pixels) {
-    if (!pixels.isNull()) pixels_ = std::make_shared<const QImage>(pixels);
+Picture::Picture(const PictureImage& pixels) {
+    if (!pixels.isNull()) pixels_ = std::make_shared<const PictureImage>(pixels);
 }
 
 int Picture::PixelWidth() const { return pixels_ ? pixels_->width() : 0; }
@@ -22,8 +22,8 @@ Picture Picture::ReadFrom(const std::string& file) const {
     return named;
 }
 
-const QImage& Picture::Pixels() const {
-    static const QImage kNone;
+const PictureImage& Picture::Pixels() const {
+    static const PictureImage kNone;
     return pixels_ ? *pixels_ : kNone;
 }
 

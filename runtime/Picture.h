@@ -4,14 +4,15 @@
 #include <memory>
 #include <string>
 
-class QImage;
-
 namespace rt {
+
+// The pixels, seen only by the run time (runtime/PictureImage.h).
+struct PictureImage;
 
 class Picture {
 public:
     Picture() = default;  // the empty picture
-    explicit Picture(const QImage& pixels);
+    explicit Picture(const PictureImage& pixels);
 
     bool IsEmpty() const { return !pixels_; }
 
@@ -30,10 +31,10 @@ public:
 
     // The pixels (RGB32, or premultiplied ARGB32 when the picture has clear parts).
     // Only the run time looks at them.
-    const QImage& Pixels() const;
+    const PictureImage& Pixels() const;
 
 private:
-    std::shared_ptr<const QImage> pixels_;
+    std::shared_ptr<const PictureImage> pixels_;
     std::shared_ptr<const std::string> file_;
 };
 

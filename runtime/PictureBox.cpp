@@ -12,6 +12,8 @@
 
 #include "runtime/AccessibleRoles.h"
 #include "runtime/KeyCodes.h"
+#include "runtime/LogicalRect.h"
+#include "runtime/PictureImage.h"
 #include "runtime/Twips.h"
 #include "runtime/UriList.h"
 

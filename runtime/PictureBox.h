@@ -21,6 +21,7 @@
 #include "runtime/ControlGeometry.h"
 #include "runtime/PersistentImage.h"
 #include "runtime/Picture.h"
+#include "runtime/PictureImage.h"
 #include "runtime/RasterOp.h"
 
 class QPainter;

@@ -17,6 +17,7 @@
 
 #include "runtime/JpegDecoder.h"
 #include "runtime/FileNames.h"
+#include "runtime/PictureImage.h"
 #include "runtime/PictureMemory.h"
 #include "runtime/Reasons.h"
 #include "runtime/StoppableDevice.h"

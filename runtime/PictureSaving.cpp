@@ -10,6 +10,7 @@
 
 #include "runtime/BitmapWriter.h"
 #include "runtime/FolderHandle.h"
+#include "runtime/PictureImage.h"
 #include "runtime/Reasons.h"
 #include "runtime/ReplacingFile.h"
 #include "runtime/SignalsHeldBack.h"
@@ -51,7 +52,7 @@ Result<void> SavePicture(const Picture& picture, const std::string& path) {
     }
     // Alpha is dropped; RGB32 makes that explicit and gives 24 bits.
     const QImage pixels = picture.Pixels().format() == QImage::Format_RGB32
-                              ? picture.Pixels()
+                              ? static_cast<const QImage&>(picture.Pixels())
                               : picture.Pixels().convertToFormat(QImage::Format_RGB32);
 
     const SignalsHeldBack held;

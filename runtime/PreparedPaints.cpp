@@ -1,3 +1,4 @@
+#include "runtime/PictureImage.h"
 #include "runtime/PreparedPaints.h"
 
 #include <QColor>
@@ -5,7 +6,7 @@
 #include <mutex>
 
 #include "runtime/PersistentImage.h"
-#include "runtime/SystemColours.h"
+#include "runtime/ResolveColour.h"
 #include "runtime/Twips.h"
 
 namespace rt {

@@ -3,8 +3,6 @@
 // names a system colour instead.
 #include <cstdint>
 
-class QColor;
-
 namespace rt {
 
 constexpr uint32_t kDesktopColour = 0x80000001;     // the desktop
@@ -12,8 +10,5 @@ constexpr uint32_t kWindowBackground = 0x80000005;  // a window's background
 
 // Linux has no desktop colour to ask for: the desktop is the classic teal #008080.
 constexpr uint32_t kDesktopTeal = 0x00808000;
-
-// The concrete colour of a value, system colours resolved.
-QColor ResolveColour(uint32_t colour);
 
 }  // namespace rt

@@ -3,8 +3,6 @@
 // program handles is in twips; what reaches the screen is whole device pixels,
 // the screen's own pixels, whatever scale the desktop uses. A picture's pixel
 // is one device pixel.
-#include <QRect>
-
 namespace rt {
 
 // Device pixels per logical (device-independent) pixel of the primary screen:
@@ -23,10 +21,5 @@ int ToPixelsY(double twips);
 // The twips value of a whole number of device pixels.
 float ToTwips(int pixels);  // horizontal
 float ToTwipsY(int pixels);
-
-// The logical rectangle whose edges are nearest to the device rectangle's.
-QRect NearestLogical(const QRect& device);
-// The smallest logical rectangle that covers the device rectangle.
-QRect CoveringLogical(const QRect& device);
 
 }  // namespace rt

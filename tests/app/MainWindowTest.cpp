@@ -14,6 +14,7 @@
 #include "runtime/DirListBox.h"
 #include "runtime/DriveListBox.h"
 #include "runtime/FileListBox.h"
+#include "runtime/PictureImage.h"
 #include "runtime/SystemColours.h"
 #include "runtime/QtWidget.h"
 #include "support/Stacking.h"

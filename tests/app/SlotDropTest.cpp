@@ -16,6 +16,7 @@
 
 #include "app/vizOdeRodid.h"
 #include "dialog/frmSelImage.h"
+#include "runtime/PictureImage.h"
 #include "runtime/QtWidget.h"
 #include "support/TestSeams.h"
 #include "support/Child.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/vizOdeRodid.h"
+#include "runtime/PictureImage.h"
 #include "runtime/QtWidget.h"
 #include "runtime/Twips.h"
 #include "support/Stacking.h"

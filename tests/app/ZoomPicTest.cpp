@@ -7,6 +7,7 @@
 #include "app/vizOdeRodid.h"
 #include "support/Stacking.h"
 #include "support/TestPictures.h"
+#include "runtime/PictureImage.h"
 #include "runtime/QtWidget.h"
 
 namespace {

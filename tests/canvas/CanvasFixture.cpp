@@ -6,6 +6,7 @@
 #include "runtime/App.h"
 #include "runtime/DoEvents.h"
 #include "runtime/MsgBox.h"
+#include "runtime/PictureImage.h"
 #include "runtime/Random.h"
 #include "runtime/Screen.h"
 #include "support/TestSeams.h"

@@ -7,6 +7,7 @@
 
 #include "DialogFixture.h"
 #include "runtime/App.h"
+#include "runtime/PictureImage.h"
 #include "runtime/QtWidget.h"
 
 namespace dialogtest {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "DialogFixture.h"
+#include "runtime/PictureImage.h"
 #include "runtime/PictureLoader.h"
 #include "support/TestSeams.h"
 #include "runtime/QtWidget.h"

@@ -11,6 +11,7 @@
 #include "runtime/Drives.h"
 #include "runtime/MsgBox.h"
 #include "runtime/PictureFiles.h"
+#include "runtime/PictureImage.h"
 #include "runtime/Twips.h"
 #include "support/TestSeams.h"
 #include "runtime/QtWidget.h"

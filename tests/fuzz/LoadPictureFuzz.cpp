@@ -13,6 +13,7 @@
 
 #include "runtime/JpegDecoder.h"
 #include "runtime/PictureFiles.h"
+#include "runtime/PictureImage.h"
 #include "support/TestSeams.h"
 
 namespace {

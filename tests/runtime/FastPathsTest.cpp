@@ -11,6 +11,7 @@
 #include "runtime/BitmapWriter.h"
 #include "runtime/PictureBox.h"
 #include "runtime/PictureFiles.h"
+#include "runtime/PictureImage.h"
 #include "runtime/PixelKernels.h"
 #include "support/PictureBytes.h"
 #include "support/TestPictures.h"

@@ -23,6 +23,7 @@
 
 #include "runtime/JpegDecoder.h"
 #include "runtime/PictureFiles.h"
+#include "runtime/PictureImage.h"
 #include "support/TestSeams.h"
 #include "support/PictureBytes.h"
 #include "support/Watchdog.h"

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "runtime/PersistentImage.h"
+#include "runtime/PictureImage.h"
 #include "support/TestPictures.h"
 
 namespace {

@@ -6,7 +6,8 @@
 
 #include "runtime/PictureBox.h"
 #include "runtime/PictureFiles.h"
-#include "runtime/SystemColours.h"
+#include "runtime/PictureImage.h"
+#include "runtime/ResolveColour.h"
 #include "runtime/Twips.h"
 #include "runtime/QtWidget.h"
 #include "support/TestPictures.h"

@@ -13,6 +13,7 @@
 
 #include "runtime/BitmapWriter.h"
 #include "runtime/PictureFiles.h"
+#include "runtime/PictureImage.h"
 #include "support/TestSeams.h"
 #include "support/PictureBytes.h"
 #include "support/TestPictures.h"

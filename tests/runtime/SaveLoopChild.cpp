@@ -12,6 +12,7 @@
 #include <string>
 
 #include "runtime/PictureFiles.h"
+#include "runtime/PictureImage.h"
 #include "support/TestSeams.h"
 
 int main(int argc, char** argv) {

@@ -12,6 +12,7 @@
 
 #include "runtime/BandWorkers.h"
 #include "runtime/PictureBox.h"
+#include "runtime/PictureImage.h"
 #include "runtime/SmoothScale.h"
 #include "support/TestSeams.h"
 

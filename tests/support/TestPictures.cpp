@@ -1,3 +1,4 @@
+#include "runtime/PictureImage.h"
 #include "support/TestPictures.h"
 
 #include <QImageWriter>

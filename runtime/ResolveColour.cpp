@@ -1,7 +1,6 @@
-#include "runtime/SystemColours.h"
+#include "runtime/ResolveColour.h"
 
 #include <QApplication>
-#include <QColor>
 #include <QPalette>
 
 namespace rt {

@@ -9,7 +9,6 @@ nothing but a display; it is driven only by xdotool and judged by screenshots,
 window titles and the file it writes. Screenshots of a failed step are kept in
 DIR."""
 
-import contextlib
 import math
 import os
 import shutil
@@ -17,11 +16,10 @@ import subprocess
 import sys
 import tempfile
 import time
-import traceback
 
 sys.dont_write_bytecode = True  # nothing of ours lands in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdesk import (TEAL, TWIPS_PER_PIXEL, Desktop, StepFailed, px, read_bmp, road_arguments, run_road,  # noqa: E402
+from xdesk import (TEAL, TWIPS_PER_PIXEL, Desktop, StepFailed, Steps, px, read_bmp, road_arguments, run_road,  # noqa: E402
                    unwatch, wait_until, watch, write_bmp)
 
 TITLE = "Tessaly Dudez"
@@ -442,27 +440,11 @@ def canvas_changed(a, b, desk, origin):
 # ---------------------------------------------------------------- steps
 
 
-class Road:
+class Road(Steps):
     def __init__(self, args):
         self.args = args
         self.desk = None
         self.home = None
-        self.failed_step = None
-
-    @contextlib.contextmanager
-    def step(self, name):
-        print(f"--- {name}", flush=True)
-        started = time.monotonic()
-        try:
-            yield
-        except Exception as e:
-            self.failed_step = name
-            print(f"FAILED: {name}: {e}", flush=True)
-            if not isinstance(e, StepFailed):
-                traceback.print_exc()
-            self.keep_evidence(name)
-            raise
-        print(f"    ok ({time.monotonic() - started:.1f} s)", flush=True)
 
     def keep_evidence(self, name):
         if not self.desk or not self.desk.env:

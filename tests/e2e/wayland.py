@@ -17,19 +17,17 @@ after which the dialog is still there to answer Esc; a message box over its
 window, which also keeps the keyboard through a click on the main window;
 Tessaly.bmp as large as the output; Alt+Q."""
 
-import contextlib
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
-import traceback
 
 sys.dont_write_bytecode = True  # nothing of ours lands in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from road import TITLE, check_preview_of, make_picture, preview_rows, preview_size, slot_rects  # noqa: E402
-from xdesk import (TEAL, Compositor, StepFailed, Unavailable, read_bmp, road_arguments, run_road,  # noqa: E402
+from xdesk import (TEAL, Compositor, StepFailed, Steps, Unavailable, read_bmp, road_arguments, run_road,  # noqa: E402
                    unwatch, wait_until, watch)
 
 SCREEN = (1280, 1024)
@@ -40,34 +38,16 @@ SLOT2_CORNER = (160, 53)
 WAYLAND_PLUGIN = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so"
 
 
-class Session:
+class Session(Steps):
     def __init__(self, args):
         self.args = args
         self.part = args.part
         self.comp = None
         self.proc = None
         self.home = None
-        self.failed_step = None
         self.origin = None
 
-    @contextlib.contextmanager
-    def step(self, name):
-        print(f"--- {name}", flush=True)
-        started = time.monotonic()
-        try:
-            yield
-        except Unavailable:
-            raise
-        except Exception as e:
-            self.failed_step = name
-            print(f"FAILED: {name}: {e}", flush=True)
-            if not isinstance(e, StepFailed):
-                traceback.print_exc()
-            self.evidence(name)
-            raise
-        print(f"    ok ({time.monotonic() - started:.1f} s)", flush=True)
-
-    def evidence(self, name):
+    def keep_evidence(self, name):
         if not self.comp or not self.comp.x.env:
             return
         slug = "failed-" + "".join(c if c.isalnum() else "-" for c in name).strip("-")

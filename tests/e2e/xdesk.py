@@ -5,6 +5,7 @@ Only the standard library and the command-line tools of xvfb, openbox,
 xdotool, x11-utils and imagemagick are used."""
 
 import argparse
+import contextlib
 import ctypes
 import os
 import re
@@ -16,6 +17,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import traceback
 import zlib
 
 TWIPS_PER_PIXEL = 15
@@ -436,6 +438,34 @@ def road_arguments(description, program="--exe"):
     parser.add_argument("--artifacts", required=True)
     parser.add_argument("--keep-all", action="store_true", help="keep screenshots of passed steps too")
     return parser
+
+
+class Steps:
+    """A road's named steps. Each is timed; a failed one is named in
+    failed_step and keeps its evidence (keep_evidence, the road's own). A
+    step the machine cannot give (Unavailable) is no failure."""
+
+    failed_step = None
+
+    @contextlib.contextmanager
+    def step(self, name):
+        print(f"--- {name}", flush=True)
+        started = time.monotonic()
+        try:
+            yield
+        except Unavailable:
+            raise
+        except Exception as e:
+            self.failed_step = name
+            print(f"FAILED: {name}: {e}", flush=True)
+            if not isinstance(e, StepFailed):
+                traceback.print_exc()
+            self.keep_evidence(name)
+            raise
+        print(f"    ok ({time.monotonic() - started:.1f} s)", flush=True)
+
+    def keep_evidence(self, name):
+        pass
 
 
 def run_road(road, name):

@@ -50,4 +50,15 @@ inline void EmitAtLeast(const std::string& figure, const std::string& unit, doub
     std::fflush(stdout);
 }
 
+// A figure against a baseline measured in the same run, in the figure's own unit;
+// the target bounds the ratio from below (atLeast) or from above.
+inline void EmitAgainst(const std::string& figure, const std::string& unit, double value, double baseline,
+                        double target, bool atLeast) {
+    std::printf("{\"figure\": \"%s\", \"unit\": \"%s\", \"median\": %.3f, \"baseline\": %.3f, \"ratio\": %.3f, "
+                "\"target\": %.2f%s}\n",
+                figure.c_str(), unit.c_str(), value, baseline, baseline > 0 ? value / baseline : 0.0, target,
+                atLeast ? ", \"at_least\": true" : "");
+    std::fflush(stdout);
+}
+
 }  // namespace bench

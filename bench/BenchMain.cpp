@@ -8,7 +8,8 @@
 //   tessaly-bench preview DIR            LoadPicture + ZoomPic against a bare decode, scale and AND
 //   tessaly-bench tiling DIR W H         1,000 pictures, built-in and photo slots, against bare QPainter
 //   tessaly-bench paced W H              300 paced pictures: CPU time over wall time
-//   tessaly-bench paced-photos DIR       300 paced pictures of 24 MP photos on a real screen: rate, latency
+//   tessaly-bench paced-photos DIR       300 paced pictures of 24 MP photos on a real screen against a bare
+//                                        QPainter painting the same rectangles: rate, latency
 //   tessaly-bench save DIR               SavePicture against a bare QSaveFile write of the same bitmap
 //   tessaly-bench memory DIR             peak resident memory with five photos in the slots
 //   tessaly-bench heldkey DIR            16 Down presses in the dialog over 24 MP photos against one preview
@@ -39,11 +40,14 @@
 #include <vector>
 
 #include "app/vizOdeRodid.h"
+#include "bench/BareCollage.h"
 #include "bench/BenchCommon.h"
+#include "bench/CollageRects.h"
+#include "bench/PaintToPresent.h"
 #include "bench/Events.h"
 #include "bench/Inputs.h"
-#include "canvas/IntegerHalf.h"
 #include "runtime/DoEvents.h"
+#include "runtime/Numbers.h"
 #include "runtime/FileListBox.h"
 #include "runtime/PictureBox.h"
 #include "runtime/PictureFiles.h"
@@ -68,6 +72,7 @@ using bench::EmitMs;
 using bench::EmitUnit;
 using bench::Median;
 using bench::NowMs;
+using bench::PaintToPresent;
 
 std::string Arg(int argc, char** argv, int i) {
     if (i >= argc) throw std::runtime_error("missing argument");
@@ -178,15 +183,10 @@ double BarePaintsMs(vizOdeRodid& w, QImage& canvas, QImage& screen, uint32_t see
     QPainter present(&screen);
     present.setCompositionMode(QPainter::CompositionMode_Source);
     present.drawImage(0, 0, canvas);
+    const bench::CollageRects rects(widths, heights, screenW, screenH);
     for (int n = 0; n < kPictures; ++n) {
         const int j = n % 5;
-        const float r1 = rt::rtcRandomNext();
-        const float X = float(double(r1) * screenW - IntegerHalf(widths[j]));
-        const float r2 = rt::rtcRandomNext();
-        const float Y = float(double(r2) * screenH - IntegerHalf(heights[j]));
-        const float r3 = rt::rtcRandomNext();
-        const float s = float(std::floor(double(r3) * 10) / 10 + 0.4);
-        const QRect target(rt::ToPixels(X), rt::ToPixels(Y), rt::ToPixels(widths[j] * s), rt::ToPixels(heights[j] * s));
+        const QRect target = rects.Next(j);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, target.size() != sources[j].size());
         painter.drawImage(target, sources[j]);
         const QRect shown = target.intersected(canvas.rect());
@@ -269,13 +269,53 @@ void Paced(int width, int height) {
              "CPU/wall", Median(fractions), 0, 0.10);
 }
 
-// Five 24 MP photos in the slots, a paced run of 300 pictures on the real screen
-// (Xvfb, under a window manager, maximised): pictures per second over the whole
-// run, the 95th percentile from the start of a picture's paint to the end of the
-// present that shows it, and the cores used (CPU time over wall time).
-std::function<void()> presented;
+// Five 24 MP photos in the slots, paced runs of 300 pictures on the real screen
+// (Xvfb, under a window manager, maximised), each followed or preceded by the
+// same pictures at the same rectangles from a bare QPainter in a window of the
+// same size (bench/BareCollage.*): pictures per second over the whole run, the
+// 95th percentile from the start of a picture's paint to the end of the update
+// that presents it, and the cores used (CPU time over wall time).
 double presentStarted = 0;
-std::vector<double> presentCosts;
+
+struct PacedRound {
+    double perSecond = 0, p95 = 0, cores = 0;
+    double median = 0, presentMedian = 0, presentP95 = 0;  // told on stderr
+};
+
+// Times a paced run the same way for both sides.
+template <typename Run>
+PacedRound TimePacedRun(PaintToPresent& timing, Run run) {
+    PaintToPresent::Active() = &timing;
+    const double cpu0 = CpuSeconds(), t0 = NowMs();
+    const int pictures = run();
+    Settle();  // the last picture reaches the screen
+    const double cpu1 = CpuSeconds(), t1 = NowMs();
+    PaintToPresent::Active() = nullptr;
+    return {pictures * 1000.0 / (t1 - t0), timing.Percentile(95),
+            (cpu1 - cpu0) * 1000 / (t1 - t0) / double(std::thread::hardware_concurrency()), timing.Percentile(50),
+            timing.PresentPercentile(50), timing.PresentPercentile(95)};
+}
+
+void Tell(const char* side, int pictures, const PacedRound& r) {
+    std::fprintf(stderr, "  %s: %d pictures, %.1f/s; paint to present median %.1f p95 %.1f ms, of which presenting %.1f / %.1f\n",
+                 side, pictures, r.perSecond, r.median, r.p95, r.presentMedian, r.presentP95);
+}
+
+double MedianOf(const std::vector<PacedRound>& rounds, double PacedRound::*figure) {
+    std::vector<double> values;
+    for (const PacedRound& r : rounds) values.push_back(r.*figure);
+    return Median(values);
+}
+
+std::string Samples(const std::vector<PacedRound>& rounds, double PacedRound::*figure) {
+    std::string out;
+    for (const PacedRound& r : rounds) {
+        char value[32];
+        std::snprintf(value, sizeof value, "%s%.2f", out.empty() ? "" : " ", r.*figure);
+        out += value;
+    }
+    return out;
+}
 
 void PacedPhotos(const std::string& dir) {
     vizOdeRodid w;
@@ -285,48 +325,77 @@ void PacedPhotos(const std::string& dir) {
     w.ZoomPic(0.75f, -1);
     Settle();
     rt::SetPacingForTests(true);
-    constexpr int kPaced = 300;
-    int pumped = 0, pictures = 0;
-    double paintStart = -1;
-    std::vector<double> latencies;
-    rt::SetPaintHookForTests([&](const rt::PictureBox& box, const rt::Picture&, const QRect&) {
-        if (&box != &w.Picture3()) return;
-        ++pictures;
-        if (paintStart < 0) paintStart = NowMs();
-    });
-    presented = [&] {
-        if (paintStart < 0) return;
-        presentCosts.push_back(NowMs() - presentStarted);
-        latencies.push_back(NowMs() - paintStart);
-        paintStart = -1;
-    };
-    rt::SetDoEventsHookForTests([&] {
-        if (++pumped == kPaced) Click(rt::WidgetOf(w.Picture3()));
-    });
-    const double cpu0 = CpuSeconds(), t0 = NowMs();
-    rt::WidgetOf(w.cmdTiling()).click();
-    Settle();  // the last picture reaches the screen
-    const double cpu1 = CpuSeconds(), t1 = NowMs();
-    rt::SetDoEventsHookForTests(nullptr);
-    rt::SetPaintHookForTests(nullptr);
-    presented = nullptr;
-    std::sort(latencies.begin(), latencies.end());
-    const double p95 = latencies.empty() ? 0 : latencies[std::min(latencies.size() - 1, latencies.size() * 95 / 100)];
+    constexpr int kPaced = 300, kRounds = 5;
     const QSize screen = QGuiApplication::primaryScreen()->size();
-    if (!latencies.empty())
-        std::fprintf(stderr, "paced %dx%d: %d pictures, %zu presents, paint to present min %.1f median %.1f max %.1f ms\n",
-                     screen.width(), screen.height(), pictures, latencies.size(), latencies.front(),
-                     latencies[latencies.size() / 2], latencies.back());
-    std::sort(presentCosts.begin(), presentCosts.end());
-    if (!presentCosts.empty())
-        std::fprintf(stderr, "  presenting: median %.1f p95 %.1f ms\n", presentCosts[presentCosts.size() / 2],
-                     presentCosts[presentCosts.size() * 95 / 100]);
+    const int32_t screenW = rt::CLng(rt::ToTwips(screen.width())), screenH = rt::CLng(rt::ToTwipsY(screen.height()));
+    std::vector<QImage> copies;
+    std::vector<float> widths, heights;
+    for (int j = 0; j < 5; ++j) {
+        copies.push_back(w.picCol(j).PersistentImage());
+        widths.push_back(w.picCol(j).Width());
+        heights.push_back(w.picCol(j).Height());
+    }
+    const bench::CollageRects rects(widths, heights, screenW, screenH);
+    const QColor desktop = rt::ResolveColour(rt::kDesktopColour);
+    QWidget& window = *rt::WidgetOf(w.Picture3()).window();
+
+    std::vector<PacedRound> program, bare;
+    int differing = 0;
+    for (int r = 0; r < kRounds; ++r) {
+        const uint32_t seed = 3000u + uint32_t(r);
+        std::vector<QRect> programRects, bareRects;
+        const auto programRound = [&] {
+            PaintToPresent timing;
+            int pumped = 0, pictures = 0;
+            rt::SetPaintHookForTests([&](const rt::PictureBox& box, const rt::Picture&, const QRect& target) {
+                if (&box != &w.Picture3()) return;
+                ++pictures;
+                programRects.push_back(target);
+                timing.PaintStarts();
+            });
+            rt::SetDoEventsHookForTests([&] {
+                if (++pumped == kPaced) Click(rt::WidgetOf(w.Picture3()));
+            });
+            rt::SetRandomSeedForTests(seed);
+            program.push_back(TimePacedRun(timing, [&] {
+                rt::WidgetOf(w.cmdTiling()).click();
+                return pictures;
+            }));
+            rt::SetDoEventsHookForTests(nullptr);
+            rt::SetPaintHookForTests(nullptr);
+            Tell("program", pictures, program.back());
+        };
+        const auto bareRound = [&] {
+            bench::BareCollage collage(screen, desktop.rgb());
+            if (!collage.ShowAtSize(window.size()))
+                std::fprintf(stderr, "the bare window is %dx%d, not %dx%d\n", collage.width(), collage.height(),
+                             window.width(), window.height());
+            Settle();
+            PaintToPresent timing;
+            rt::SetRandomSeedForTests(seed);
+            rt::rtcRandomize();
+            bare.push_back(TimePacedRun(timing, [&] { return collage.Run(copies, rects, kPaced, timing, &bareRects); }));
+            Tell("bare QPainter", int(bareRects.size()), bare.back());
+        };
+        // Taking turns to go first, so neither always runs on the other's leftovers.
+        if (r % 2 == 0) programRound(), bareRound();
+        else bareRound(), programRound();
+        Settle();
+        if (programRects != bareRects) ++differing;
+    }
+    if (differing) std::fprintf(stderr, "paced: %d rounds painted other rectangles than the bare QPainter\n", differing);
     const std::string name = "paced " + std::to_string(screen.width()) + "x" + std::to_string(screen.height()) +
                              ", five 24 MP photos";
-    const double cores = double(std::thread::hardware_concurrency());
-    bench::EmitAtLeast(name + ", pictures/s", "pictures/s", pictures * 1000.0 / (t1 - t0), 59);
+    const double rate = MedianOf(program, &PacedRound::perSecond), bareRate = MedianOf(bare, &PacedRound::perSecond);
+    const double p95 = MedianOf(program, &PacedRound::p95), bareP95 = MedianOf(bare, &PacedRound::p95);
+    std::fprintf(stderr, "  rounds, program / bare: pictures/s %s / %s; p95 %s / %s ms\n",
+                 Samples(program, &PacedRound::perSecond).c_str(), Samples(bare, &PacedRound::perSecond).c_str(),
+                 Samples(program, &PacedRound::p95).c_str(), Samples(bare, &PacedRound::p95).c_str());
+    bench::EmitAgainst(name + ", pictures/s against bare QPainter", "pictures/s", rate, bareRate, 0.95, true);
+    bench::EmitAgainst(name + ", p95 against bare QPainter", "ms", p95, bareP95, 1.05, false);
+    bench::EmitAtLeast(name + ", pictures/s", "pictures/s", rate, 59);
     EmitUnit(name + ", paint to present p95", "ms", p95, 0, 1000.0 / 60);
-    EmitUnit(name + ", CPU", "share of cores", (cpu1 - cpu0) * 1000 / (t1 - t0) / cores, 0, 0.5);
+    EmitUnit(name + ", CPU", "share of cores", MedianOf(program, &PacedRound::cores), 0, 0.5);
 }
 
 // ---------------------------------------------------------------- saving
@@ -451,7 +520,7 @@ public:
         const bool update = event->type() == QEvent::UpdateRequest;
         if (update) presentStarted = NowMs();
         const bool result = QApplication::notify(receiver, event);
-        if (update && presented) presented();
+        if (update && PaintToPresent::Active()) PaintToPresent::Active()->Presented(presentStarted);
         return result;
     }
 };

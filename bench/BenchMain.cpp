@@ -169,7 +169,7 @@ double BarePaintsMs(vizOdeRodid& w, QImage& canvas, QImage& screen, uint32_t see
     std::vector<QImage> sources;
     std::vector<float> widths, heights;
     for (int j = 0; j < 5; ++j) {
-        sources.push_back(w.picCol(j).PersistentImage());
+        sources.push_back(rt::WidgetOf(w.picCol(j)).PersistentImage());
         widths.push_back(w.picCol(j).Width());
         heights.push_back(w.picCol(j).Height());
     }
@@ -454,8 +454,8 @@ void Memory(const std::string& dir) {
         Settle();
     }
     for (int i = 0; i < 5; ++i)
-        needed += double(w.picSrc(i).Picture().Pixels().sizeInBytes() + w.picZoom(i).PersistentImage().sizeInBytes() +
-                         w.picCol(i).PersistentImage().sizeInBytes());
+        needed += double(w.picSrc(i).Picture().Pixels().sizeInBytes() + rt::WidgetOf(w.picZoom(i)).PersistentImage().sizeInBytes() +
+                         rt::WidgetOf(w.picCol(i)).PersistentImage().sizeInBytes());
     EmitUnit("memory, five 24 MP photos", "MB peak RSS", PeakResidentMb(), needed / (1024 * 1024), 1.15);
 }
 
@@ -466,7 +466,7 @@ void FileList(const std::string& dir) {
     const QStringList filters = {"*.bmp", "*.jpg", "*.jpeg", "*.gif"};
     QWidget window;
     window.resize(600, 400);
-    rt::FileListBox list(&window);
+    rt::FileListBox list(rt::InWidget(&window));
     rt::WidgetOf(list).setGeometry(10, 10, 300, 300);
     list.SetPattern(kPattern);
     window.show();

@@ -2,7 +2,6 @@
 // A check box. Value is 0 (unchecked) or 1 (checked). onClick runs when the
 // user switches it and when an assignment changes Value, nested inside the
 // assignment; assigning the value it already has runs nothing.
-#include <QCheckBox>
 #include <functional>
 #include <string>
 
@@ -10,24 +9,25 @@
 
 namespace rt {
 
-class CheckBox : public Control<QCheckBox> {
-    Q_OBJECT
+class CheckBoxWidget;
+
+class CheckBox : public Control {
 public:
+    using Widget = CheckBoxWidget;
     explicit CheckBox(Parent parent);
 
-    int Value() const { return value_; }
+    int Value() const;
     void SetValue(int value);
 
     std::string Caption() const;
     void SetCaption(const std::string& caption);
 
-
-    std::function<void()> onClick;
+    std::function<void()>& onClick;
 
 private:
-    void Changed(bool checked);
-
-    int value_ = 0;
+    explicit CheckBox(CheckBoxWidget* widget);
+    friend struct WidgetAccess;
+    CheckBoxWidget& widget_;
 };
 
 }  // namespace rt

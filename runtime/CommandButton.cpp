@@ -2,17 +2,27 @@
 
 #include <QApplication>
 
-#include "runtime/Twips.h"
+#include "runtime/CommandButtonWidget.h"
 
 namespace rt {
-bool CommandButton::BlockedByAModalWindow() const {
+
+CommandButton::CommandButton(Parent parent) : CommandButton(new CommandButtonWidget(parent)) {}
+CommandButton::CommandButton(CommandButtonWidget* widget)
+    : Control(widget), onClick(widget->onClick), widget_(*widget) {}
+
+std::string CommandButton::Caption() const { return widget_.Caption(); }
+void CommandButton::SetCaption(const std::string& caption) { widget_.SetCaption(caption); }
+bool CommandButton::Enabled() const { return widget_.isEnabled(); }
+void CommandButton::SetEnabled(bool enabled) { widget_.setEnabled(enabled); }
+
+bool CommandButtonWidget::BlockedByAModalWindow() const {
     const QWidget* modal = QApplication::activeModalWidget();
     return modal && modal != window();
 }
 
-CommandButton::CommandButton(Parent parent) : Control<QPushButton>(parent.Widget()) {
+CommandButtonWidget::CommandButtonWidget(Parent parent) : ControlWidget(parent) {
     setAutoDefault(false);
-    connect(QtWidget(), &QPushButton::clicked, QtWidget(), [this] {
+    connect(this, &QPushButton::clicked, this, [this] {
         // An access key clicks its button a moment later, once the pressed look has
         // shown, and Qt clicks it even if it was disabled in between (a run started
         // by an earlier key, say) or a modal window opened over it (Save's message).
@@ -22,7 +32,7 @@ CommandButton::CommandButton(Parent parent) : Control<QPushButton>(parent.Widget
     });
 }
 
-std::string CommandButton::Caption() const { return text().toStdString(); }
-void CommandButton::SetCaption(const std::string& caption) { setText(QString::fromStdString(caption)); }
+std::string CommandButtonWidget::Caption() const { return text().toStdString(); }
+void CommandButtonWidget::SetCaption(const std::string& caption) { setText(QString::fromStdString(caption)); }
 
 }  // namespace rt

@@ -1,6 +1,5 @@
 #pragma once
 // A push button. "&" in the caption marks its access key (Alt+letter).
-#include <QPushButton>
 #include <functional>
 #include <string>
 
@@ -8,24 +7,26 @@
 
 namespace rt {
 
-class CommandButton : public Control<QPushButton> {
-    Q_OBJECT
+class CommandButtonWidget;
+
+class CommandButton : public Control {
 public:
+    using Widget = CommandButtonWidget;
     explicit CommandButton(Parent parent);
 
     std::string Caption() const;
     void SetCaption(const std::string& caption);
 
     // A disabled button takes no clicks, nor its access key.
-    bool Enabled() const { return isEnabled(); }
-    void SetEnabled(bool enabled) { setEnabled(enabled); }
+    bool Enabled() const;
+    void SetEnabled(bool enabled);
 
-
-    std::function<void()> onClick;
+    std::function<void()>& onClick;
 
 private:
-    // A modal window other than the button's own is open, so its window takes no input.
-    bool BlockedByAModalWindow() const;
+    explicit CommandButton(CommandButtonWidget* widget);
+    friend struct WidgetAccess;
+    CommandButtonWidget& widget_;
 };
 
 }  // namespace rt

@@ -1,4 +1,5 @@
 #include "runtime/DirListBox.h"
+#include "runtime/DirListBoxWidget.h"
 
 #include <dirent.h>
 
@@ -8,7 +9,6 @@
 #include <algorithm>
 
 #include "runtime/App.h"
-#include "runtime/ControlGeometry.h"
 #include "runtime/Drives.h"
 #include "runtime/FileNames.h"
 #include "runtime/MsgBox.h"
@@ -20,14 +20,14 @@ QString Shown(const std::string& bytes) { return QString::fromStdString(DisplayN
 
 }  // namespace
 
-DirListBox::DirListBox(Parent parent) : Control<QListWidget>(parent.Widget()) {
+DirListBoxWidget::DirListBoxWidget(Parent parent) : ControlWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
     if (!Show(CleanPath(rtcCurrentDir()))) (void)Show("/", true);
-    connect(QtWidget(), &QListWidget::itemDoubleClicked, QtWidget(), [this](QListWidgetItem* item) { Open(item); });
+    connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) { Open(item); });
 }
 
-Result<void> DirListBox::SetPath(const std::string& path) {
+Result<void> DirListBoxWidget::SetPath(const std::string& path) {
     const std::string folder = CleanPath(path);
     if (folder == path_) return {};
     if (Result<void> shown = Show(folder); !shown) return shown;
@@ -35,17 +35,17 @@ Result<void> DirListBox::SetPath(const std::string& path) {
     return {};
 }
 
-std::string DirListBox::List(int index) const {
+std::string DirListBoxWidget::List(int index) const {
     return index >= 0 && static_cast<size_t>(index) < paths_.size() ? paths_[static_cast<size_t>(index)] : std::string();
 }
 
-void DirListBox::Entry(const QIcon& icon, const QString& indent, const QString& name) {
+void DirListBoxWidget::Entry(const QIcon& icon, const QString& indent, const QString& name) {
     auto* entry = new QListWidgetItem(icon, indent + name, this);
     // The spaces only show the depth: a screen reader says the folder's name alone.
     entry->setData(Qt::AccessibleTextRole, name);
 }
 
-Result<void> DirListBox::Show(const std::string& folder, bool orChainOnly) {
+Result<void> DirListBoxWidget::Show(const std::string& folder, bool orChainOnly) {
     if (!IsFolder(folder) && !orChainOnly) return Failure{"フォルダー[" + DisplayName(folder) + "]が見つかりません。"};
     // Listed before anything changes, so that a folder that cannot be read leaves the list as it was.
     Result<std::vector<FolderEntry>> listed = ReadFolder(folder);
@@ -94,7 +94,7 @@ Result<void> DirListBox::Show(const std::string& folder, bool orChainOnly) {
     return {};
 }
 
-void DirListBox::Open(QListWidgetItem* entry) {
+void DirListBoxWidget::Open(QListWidgetItem* entry) {
     if (!entry) return;
     const std::string folder = List(row(entry));
     if (folder.empty()) return;
@@ -107,7 +107,7 @@ void DirListBox::Open(QListWidgetItem* entry) {
     if (const Result<void> opened = SetPath(folder); !opened) rtcMsgBox(opened.Reason(), vbCritical, App::Title());
 }
 
-void DirListBox::keyPressEvent(QKeyEvent* event) {
+void DirListBoxWidget::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         Open(currentItem());
         return;
@@ -115,5 +115,13 @@ void DirListBox::keyPressEvent(QKeyEvent* event) {
     QListWidget::keyPressEvent(event);
 }
 
+
+// The control forwards to its widget.
+DirListBox::DirListBox(Parent parent) : DirListBox(new DirListBoxWidget(parent)) {}
+DirListBox::DirListBox(DirListBoxWidget* widget) : Control(widget), onChange(widget->onChange), widget_(*widget) {}
+std::string DirListBox::Path() const { return widget_.Path(); }
+Result<void> DirListBox::SetPath(const std::string& path) { return widget_.SetPath(path); }
+int DirListBox::ListCount() const { return widget_.ListCount(); }
+std::string DirListBox::List(int index) const { return widget_.List(index); }
 
 }  // namespace rt

@@ -10,47 +10,37 @@
 // A folder that cannot be listed (no read permission, a failing disk) is never
 // entered: the user's attempt shows why in a message box and the list stays as
 // it was, so onChange does not run for it.
-#include <QListWidget>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "runtime/ControlGeometry.h"
 #include "runtime/Result.h"
 
 namespace rt {
 
-class DirListBox : public Control<QListWidget> {
-    Q_OBJECT
+class DirListBoxWidget;
+
+class DirListBox : public Control {
 public:
+    using Widget = DirListBoxWidget;
     explicit DirListBox(Parent parent);
 
     // The full path of the folder shown.
-    std::string Path() const { return path_; }
+    std::string Path() const;
     // Shows the folder. Fails, changing nothing, when there is no such folder
     // or it cannot be listed; the reason is the message for it.
     Result<void> SetPath(const std::string& path);
 
     // The entries as listed, each a full path: the chain first, then the subfolders.
-    int ListCount() const { return count(); }
+    int ListCount() const;
     std::string List(int index) const;
 
-
-    std::function<void()> onChange;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    std::function<void()>& onChange;
 
 private:
-    // Lists the folder, or fails with nothing changed. With orChainOnly, a
-    // folder that cannot be listed shows its chain alone.
-    Result<void> Show(const std::string& folder, bool orChainOnly = false);
-    void Open(QListWidgetItem* item);
-    // Adds an entry showing the name indented by the spaces.
-    void Entry(const QIcon& icon, const QString& indent, const QString& name);
-
-    std::string path_;
-    std::vector<std::string> paths_;  // each entry's full path, in bytes
+    explicit DirListBox(DirListBoxWidget* widget);
+    friend struct WidgetAccess;
+    DirListBoxWidget& widget_;
 };
 
 }  // namespace rt

@@ -1,9 +1,9 @@
 #include "runtime/DriveListBox.h"
+#include "runtime/DriveListBoxWidget.h"
 
 #include <QSignalBlocker>
 
 #include "runtime/AccessibleRoles.h"
-#include "runtime/ControlGeometry.h"
 #include "runtime/Drives.h"
 #include "runtime/FileNames.h"
 
@@ -17,7 +17,7 @@ bool Holds(const std::string& drive, const std::string& path) {
 
 }  // namespace
 
-DriveListBox::DriveListBox(Parent parent) : Control<QComboBox>(parent.Widget()) {
+DriveListBoxWidget::DriveListBoxWidget(Parent parent) : ControlWidget(parent) {
     UseAccessibleRoles();
     // Once per opening, from the mount table alone: no drive is touched here.
     RefreshDrives();
@@ -30,15 +30,15 @@ DriveListBox::DriveListBox(Parent parent) : Control<QComboBox>(parent.Widget()) 
     setCurrentIndex(currentIndex);
     drive_ = DriveAt(currentIndex);
     // Only the user's choices come this way; assignments go through SetDrive.
-    connect(QtWidget(), &QComboBox::activated, QtWidget(), [this](int index) { Select(index); });
+    connect(this, &QComboBox::activated, this, [this](int index) { Select(index); });
 }
 
-std::string DriveListBox::DriveAt(int index) const {
+std::string DriveListBoxWidget::DriveAt(int index) const {
     const QByteArray bytes = itemData(index).toByteArray();
     return std::string(bytes.constData(), size_t(bytes.size()));
 }
 
-void DriveListBox::SetDrive(const std::string& path) {
+void DriveListBoxWidget::SetDrive(const std::string& path) {
     int best = -1;
     size_t bestLength = 0;
     for (int i = 0; i < count(); ++i) {
@@ -53,11 +53,18 @@ void DriveListBox::SetDrive(const std::string& path) {
     Select(best);
 }
 
-void DriveListBox::Select(int index) {
+void DriveListBoxWidget::Select(int index) {
     const std::string drive = DriveAt(index);
     if (drive == drive_) return;
     drive_ = drive;
     if (onChange) onChange();
 }
+
+// The control forwards to its widget.
+DriveListBox::DriveListBox(Parent parent) : DriveListBox(new DriveListBoxWidget(parent)) {}
+DriveListBox::DriveListBox(DriveListBoxWidget* widget)
+    : Control(widget), onChange(widget->onChange), widget_(*widget) {}
+std::string DriveListBox::Drive() const { return widget_.Drive(); }
+void DriveListBox::SetDrive(const std::string& path) { widget_.SetDrive(path); }
 
 }  // namespace rt

@@ -4,7 +4,6 @@
 // reads the mount table afresh and shows the current drive. onChange runs when the user chooses another drive
 // and when an assignment changes Drive, nested inside the assignment;
 // assigning the drive already shown runs nothing.
-#include <QComboBox>
 #include <functional>
 #include <string>
 
@@ -12,24 +11,25 @@
 
 namespace rt {
 
-class DriveListBox : public Control<QComboBox> {
-    Q_OBJECT
+class DriveListBoxWidget;
+
+class DriveListBox : public Control {
 public:
+    using Widget = DriveListBoxWidget;
     explicit DriveListBox(Parent parent);
 
     // The selected drive: its mount path, as bytes.
-    std::string Drive() const { return drive_; }
+    std::string Drive() const;
     // Selects the listed drive that holds the path (a drive's own mount path
     // selects that drive); a path on no listed drive changes nothing.
     void SetDrive(const std::string& path);
 
-    std::function<void()> onChange;
+    std::function<void()>& onChange;
 
 private:
-    void Select(int index);
-    std::string DriveAt(int index) const;
-
-    std::string drive_;
+    explicit DriveListBox(DriveListBoxWidget* widget);
+    friend struct WidgetAccess;
+    DriveListBoxWidget& widget_;
 };
 
 }  // namespace rt

@@ -1,11 +1,11 @@
 #include "runtime/FileListBox.h"
+#include "runtime/FileListBoxWidget.h"
 
 #include <dirent.h>
 
 #include <algorithm>
 #include <cerrno>
 
-#include "runtime/ControlGeometry.h"
 #include "runtime/Drives.h"
 #include "runtime/FileNames.h"
 
@@ -55,26 +55,26 @@ std::vector<std::string> Patterns(const std::string& text) {
 
 }  // namespace
 
-FileListBox::FileListBox(Parent parent) : Control<QListWidget>(parent.Widget()) {
+FileListBoxWidget::FileListBoxWidget(Parent parent) : ControlWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     // Every entry is one line of text: the view need not ask each one its size.
     setUniformItemSizes(true);
-    connect(QtWidget(), &QListWidget::itemSelectionChanged, QtWidget(), [this] { SelectionChanged(); });
+    connect(this, &QListWidget::itemSelectionChanged, this, [this] { SelectionChanged(); });
     path_ = CleanPath(rtcCurrentDir());
     Refresh();
 }
 
-void FileListBox::SetPath(const std::string& path) {
+void FileListBoxWidget::SetPath(const std::string& path) {
     path_ = CleanPath(path);
     Refresh();
 }
 
-void FileListBox::SetPattern(const std::string& pattern) {
+void FileListBoxWidget::SetPattern(const std::string& pattern) {
     pattern_ = pattern;
     Refresh();
 }
 
-void FileListBox::Refresh() {
+void FileListBoxWidget::Refresh() {
     const std::vector<std::string> patterns = Patterns(pattern_);
 
     listing_ = true;
@@ -111,7 +111,7 @@ void FileListBox::Refresh() {
     listing_ = false;
 }
 
-void FileListBox::SetListIndex(int index) {
+void FileListBoxWidget::SetListIndex(int index) {
     if (index < -1 || index >= count()) return;
     if (index >= 0) {
         setCurrentRow(index);
@@ -122,11 +122,11 @@ void FileListBox::SetListIndex(int index) {
     deselecting_ = false;
 }
 
-std::string FileListBox::List(int index) const {
+std::string FileListBoxWidget::List(int index) const {
     return index >= 0 && static_cast<size_t>(index) < names_.size() ? names_[static_cast<size_t>(index)] : std::string();
 }
 
-void FileListBox::SelectionChanged() {
+void FileListBoxWidget::SelectionChanged() {
     if (listing_) return;
     const QList<QListWidgetItem*> selected = selectedItems();
     const int index = selected.isEmpty() ? -1 : row(selected.front());
@@ -142,10 +142,24 @@ void FileListBox::SelectionChanged() {
 }
 
 // Focus alone selects nothing, so the first arrow key goes to the first entry.
-void FileListBox::focusInEvent(QFocusEvent* event) {
+void FileListBoxWidget::focusInEvent(QFocusEvent* event) {
     QListWidget::focusInEvent(event);
     if (index_ < 0) selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
 }
 
+
+// The control forwards to its widget.
+FileListBox::FileListBox(Parent parent) : FileListBox(new FileListBoxWidget(parent)) {}
+FileListBox::FileListBox(FileListBoxWidget* widget) : Control(widget), onClick(widget->onClick), widget_(*widget) {}
+std::string FileListBox::Path() const { return widget_.Path(); }
+void FileListBox::SetPath(const std::string& path) { widget_.SetPath(path); }
+std::string FileListBox::Pattern() const { return widget_.Pattern(); }
+void FileListBox::SetPattern(const std::string& pattern) { widget_.SetPattern(pattern); }
+int FileListBox::ListIndex() const { return widget_.ListIndex(); }
+void FileListBox::SetListIndex(int index) { widget_.SetListIndex(index); }
+int FileListBox::ListCount() const { return widget_.ListCount(); }
+std::string FileListBox::List(int index) const { return widget_.List(index); }
+const std::string& FileListBox::ListFailure() const { return widget_.ListFailure(); }
+int FileListBox::LastStep() const { return widget_.LastStep(); }
 
 }  // namespace rt

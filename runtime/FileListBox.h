@@ -5,60 +5,47 @@
 // mouse or arrow keys, and when an assignment changes ListIndex.
 // Names are kept as the bytes the file system has, whatever their encoding;
 // the list shows their readable form (DisplayName).
-#include <QListWidget>
-#include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "runtime/ControlGeometry.h"
 
 namespace rt {
 
-class FileListBox : public Control<QListWidget> {
-    Q_OBJECT
+class FileListBoxWidget;
+
+class FileListBox : public Control {
 public:
+    using Widget = FileListBoxWidget;
     explicit FileListBox(Parent parent);
 
     // The folder listed. Assigning lists it afresh with no entry selected and
     // runs no handler; a folder that cannot be read lists nothing, and
     // ListFailure then says why (empty after a folder was listed).
-    std::string Path() const { return path_; }
+    std::string Path() const;
     void SetPath(const std::string& path);
 
     // Wildcard patterns separated by ";" ("*.bmp;*.jpg"). Assigning lists afresh.
-    std::string Pattern() const { return pattern_; }
+    std::string Pattern() const;
     void SetPattern(const std::string& pattern);
 
     // The selected entry, -1 when none is; as wide as the list is long.
-    int ListIndex() const { return index_; }
+    int ListIndex() const;
     void SetListIndex(int index);
-    int ListCount() const { return count(); }
+    int ListCount() const;
     // Entry i as a bare file name, in bytes; empty outside the list.
     std::string List(int index) const;
-    const std::string& ListFailure() const { return failure_; }
+    const std::string& ListFailure() const;
     // Which way the selection last moved: +1 down the list, -1 up; +1 before it has
     // moved from one entry to another since the list was filled.
-    int LastStep() const { return step_; }
+    int LastStep() const;
 
-
-    std::function<void()> onClick;
-
-protected:
-    void focusInEvent(QFocusEvent* event) override;
+    std::function<void()>& onClick;
 
 private:
-    void Refresh();
-    void SelectionChanged();
-
-    std::string path_;
-    std::string pattern_ = "*.*";
-    std::vector<std::string> names_;
-    std::string failure_;
-    int index_ = -1;
-    int step_ = 1;
-    bool listing_ = false;
-    bool deselecting_ = false;
+    explicit FileListBox(FileListBoxWidget* widget);
+    friend struct WidgetAccess;
+    FileListBoxWidget& widget_;
 };
 
 }  // namespace rt

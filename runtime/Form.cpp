@@ -16,7 +16,7 @@ namespace rt {
 
 Form::Form() : QWidget(nullptr) { UseAccessibleRoles(); }
 
-Parent::Parent(Form* form) : widget_(form) {}
+Parent::Parent(Form* form) : window_(InWidget(form).Window()) {}
 
 Form::~Form() = default;
 
@@ -60,7 +60,7 @@ void Form::SetIcon(const std::string& resource) { setWindowIcon(QIcon(QString::f
 void Form::SetDialogFrame() { frame_.Apply(*this); }
 
 void Form::SetTabOrder(const std::vector<TabStop>& controls) {
-    for (size_t i = 1; i < controls.size(); ++i) QWidget::setTabOrder(controls[i - 1].widget_, controls[i].widget_);
+    for (size_t i = 1; i < controls.size(); ++i) QWidget::setTabOrder(&controls[i - 1].side_->Widget(), &controls[i].side_->Widget());
 }
 
 void Form::Show(int style) {

@@ -1,4 +1,5 @@
 #include "runtime/PictureBox.h"
+#include "runtime/PictureBoxWidget.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -50,7 +51,7 @@ int16_t KeyCodeOf(int key) {
 
 }  // namespace
 
-PictureBox::PictureBox(Parent parent) : Control(parent.Widget()) {
+PictureBoxWidget::PictureBoxWidget(Parent parent) : ControlWidget(parent) {
     // Until it is moved the box has no size, wherever its widget stands.
     Placed(QRect(), geometry());
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -60,9 +61,9 @@ PictureBox::PictureBox(Parent parent) : Control(parent.Widget()) {
     UseAccessibleRoles();
 }
 
-QRgb PictureBox::Background() const { return image_.Background(); }
+QRgb PictureBoxWidget::Background() const { return image_.Background(); }
 
-void PictureBox::SetPicture(const rt::Picture& picture) {
+void PictureBoxWidget::SetPicture(const rt::Picture& picture) {
     picture_ = picture;
     if (autoSize_ && !picture.IsEmpty()) Cover(QRect(Device().topLeft(), QSize(picture.PixelWidth(), picture.PixelHeight())));
     if (autoRedraw_) {
@@ -72,27 +73,27 @@ void PictureBox::SetPicture(const rt::Picture& picture) {
     update();
 }
 
-void PictureBox::SetAutoSize(bool on) {
+void PictureBoxWidget::SetAutoSize(bool on) {
     autoSize_ = on;
     if (on && !picture_.IsEmpty()) Cover(QRect(Device().topLeft(), QSize(picture_.PixelWidth(), picture_.PixelHeight())));
 }
 
-void PictureBox::SetAutoRedraw(bool on) {
+void PictureBoxWidget::SetAutoRedraw(bool on) {
     autoRedraw_ = on;
     if (on) Redraw(); else image_.Clear();
     update();
 }
 
-void PictureBox::SetBackColor(uint32_t colour) {
+void PictureBoxWidget::SetBackColor(uint32_t colour) {
     image_.SetBackColor(colour);
     if (autoRedraw_) Redraw();
     update();
 }
 
 // The persistent image becomes BackColor covered by the picture; all painted is lost.
-void PictureBox::Redraw() { image_.Redraw(PixelSize(), picture_); }
+void PictureBoxWidget::Redraw() { image_.Redraw(PixelSize(), picture_); }
 
-rt::Picture PictureBox::Image() const {
+rt::Picture PictureBoxWidget::Image() const {
     if (autoRedraw_) return rt::Picture(image_.Pixels());
     QImage shown(PixelSize(), QImage::Format_RGB32);
     shown.fill(Background());
@@ -102,7 +103,7 @@ rt::Picture PictureBox::Image() const {
     return rt::Picture(shown);
 }
 
-void PictureBox::PaintPicture(const rt::Picture& picture, float x, float y, float width, float height,
+void PictureBoxWidget::PaintPicture(const rt::Picture& picture, float x, float y, float width, float height,
                               RasterOp op) {
     const QRect target(ToPixels(x), ToPixelsY(y), ToPixels(width), ToPixelsY(height));
     if (picture.IsEmpty()) return;
@@ -112,13 +113,13 @@ void PictureBox::PaintPicture(const rt::Picture& picture, float x, float y, floa
     update(LogicalArea(target));
 }
 
-void PictureBox::Place(const QRect& device) {
+void PictureBoxWidget::Place(const QRect& device) {
     Cover(QRect(device.topLeft(), PixelSize()));
     ResizePixels(device.width(), device.height());
 }
 
 // Growing fills the new area with BackColor; what was painted stays.
-void PictureBox::ResizePixels(int width, int height) {
+void PictureBoxWidget::ResizePixels(int width, int height) {
     width = std::max(width, 0);
     height = std::max(height, 0);
     if (QSize(width, height) == PixelSize()) return;
@@ -129,7 +130,7 @@ void PictureBox::ResizePixels(int width, int height) {
 
 // The widget covers the device rectangle with whole logical pixels. Where they
 // reach past it, the box paints nothing and lets what lies below show through.
-void PictureBox::Cover(const QRect& device) {
+void PictureBoxWidget::Cover(const QRect& device) {
     const QRect logical = CoveringLogical(device);
     Placed(device, logical);
     const double ratio = DevicePixelRatio();
@@ -140,18 +141,18 @@ void PictureBox::Cover(const QRect& device) {
     update();
 }
 
-QRect PictureBox::LogicalArea(const QRect& pixels) const {
+QRect PictureBoxWidget::LogicalArea(const QRect& pixels) const {
     const QRect part = pixels.intersected(PixelRect());
     if (part.isEmpty()) return QRect();
     return CoveringLogical(part.translated(Device().topLeft())).translated(-pos());
 }
 
-QPointF PictureBox::PixelAt(const QPointF& logical) const {
+QPointF PictureBoxWidget::PixelAt(const QPointF& logical) const {
     const double ratio = DevicePixelRatio();
     return (logical + QPointF(pos())) * ratio - QPointF(Device().topLeft());
 }
 
-void PictureBox::paintEvent(QPaintEvent* event) {
+void PictureBoxWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     // Painting happens in device pixels: the world transform undoes the scale
     // and puts the image's corner on the box's whole device pixel.
@@ -175,7 +176,7 @@ void PictureBox::paintEvent(QPaintEvent* event) {
 
 // Two rings, black outside and white inside, so the mark shows on any picture.
 // On a canvas larger than its form the mark follows the form's edge.
-void PictureBox::PaintFocusMark(QPainter& painter) const {
+void PictureBoxWidget::PaintFocusMark(QPainter& painter) const {
     const double ratio = DevicePixelRatio();
     const QSize form = parentWidget() ? parentWidget()->size() * ratio : PixelSize();
     const QRect inside = PixelRect().intersected(QRect(-Device().topLeft(), form));
@@ -192,7 +193,7 @@ void PictureBox::PaintFocusMark(QPainter& painter) const {
     frame(inside.adjusted(ring, ring, -ring, -ring), Qt::white);
 }
 
-void PictureBox::focusInEvent(QFocusEvent* event) {
+void PictureBoxWidget::focusInEvent(QFocusEvent* event) {
     switch (event->reason()) {
     case Qt::TabFocusReason:
     case Qt::BacktabFocusReason:
@@ -203,7 +204,7 @@ void PictureBox::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
 }
 
-void PictureBox::keyPressEvent(QKeyEvent* event) {
+void PictureBoxWidget::keyPressEvent(QKeyEvent* event) {
     int16_t KeyCode = KeyCodeOf(event->key());
     if (KeyCode != 0 && onKeyDown) {
         onKeyDown(KeyCode, ShiftCode(event->modifiers()));
@@ -217,7 +218,7 @@ void PictureBox::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void PictureBox::mousePressEvent(QMouseEvent* event) {
+void PictureBoxWidget::mousePressEvent(QMouseEvent* event) {
     pressed_ = true;
     const QPointF at = PixelAt(event->position());
     if (onMouseDown)
@@ -225,15 +226,15 @@ void PictureBox::mousePressEvent(QMouseEvent* event) {
                     float(at.y() * TwipsPerPixelY()));
 }
 
-void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
+void PictureBoxWidget::mouseReleaseEvent(QMouseEvent* event) {
     const bool click = pressed_ && QRectF(PixelRect()).contains(PixelAt(event->position()));
     pressed_ = false;
     if (click && onClick) onClick();
 }
 
-void PictureBox::SetOLEDropMode(int mode) { setAcceptDrops(mode == 1); }
+void PictureBoxWidget::SetOLEDropMode(int mode) { setAcceptDrops(mode == 1); }
 
-bool PictureBox::TakesDrag(QDropEvent* event) {
+bool PictureBoxWidget::TakesDrag(QDropEvent* event) {
     if (!acceptDrops()) return false;
     // A move would let the file manager delete the file it dropped.
     if (!(event->possibleActions() & Qt::CopyAction)) return false;
@@ -243,19 +244,19 @@ bool PictureBox::TakesDrag(QDropEvent* event) {
     return onOLEDragOver && onOLEDragOver();
 }
 
-void PictureBox::dragEnterEvent(QDragEnterEvent* event) {
+void PictureBoxWidget::dragEnterEvent(QDragEnterEvent* event) {
     if (!TakesDrag(event)) return event->ignore();
     event->setDropAction(Qt::CopyAction);
     event->accept();
 }
 
-void PictureBox::dragMoveEvent(QDragMoveEvent* event) {
+void PictureBoxWidget::dragMoveEvent(QDragMoveEvent* event) {
     if (!TakesDrag(event)) return event->ignore();
     event->setDropAction(Qt::CopyAction);
     event->accept();
 }
 
-void PictureBox::dropEvent(QDropEvent* event) {
+void PictureBoxWidget::dropEvent(QDropEvent* event) {
     std::vector<std::string> files;
     if (TakesDrag(event)) files = LocalFilesOfUriList(event->mimeData()->data("text/uri-list").toStdString());
     if (files.empty()) return event->ignore();
@@ -268,5 +269,31 @@ void PictureBox::dropEvent(QDropEvent* event) {
         },
         Qt::QueuedConnection);
 }
+
+// The control forwards to its widget: one call more on each paint, nothing else.
+PictureBox::PictureBox(Parent parent) : PictureBox(new PictureBoxWidget(parent)) {}
+PictureBox::PictureBox(PictureBoxWidget* widget)
+    : Control(widget),
+      onMouseDown(widget->onMouseDown),
+      onClick(widget->onClick),
+      onKeyDown(widget->onKeyDown),
+      onOLEDragOver(widget->onOLEDragOver),
+      onOLEDragDrop(widget->onOLEDragDrop),
+      widget_(*widget) {}
+rt::Picture PictureBox::Picture() const { return widget_.Picture(); }
+void PictureBox::SetPicture(const rt::Picture& picture) { widget_.SetPicture(picture); }
+void PictureBox::SetAutoSize(bool on) { widget_.SetAutoSize(on); }
+void PictureBox::SetAutoRedraw(bool on) { widget_.SetAutoRedraw(on); }
+bool PictureBox::AutoRedraw() const { return widget_.AutoRedraw(); }
+rt::Picture PictureBox::Image() const { return widget_.Image(); }
+uint32_t PictureBox::BackColor() const { return widget_.BackColor(); }
+void PictureBox::SetBackColor(uint32_t colour) { widget_.SetBackColor(colour); }
+void PictureBox::PaintPicture(const rt::Picture& picture, float x, float y, float width, float height, RasterOp op) {
+    widget_.PaintPicture(picture, x, y, width, height, op);
+}
+bool PictureBox::Visible() const { return widget_.Visible(); }
+void PictureBox::SetVisible(bool visible) { widget_.SetVisible(visible); }
+void PictureBox::ZOrder() { widget_.ZOrder(); }
+void PictureBox::SetOLEDropMode(int mode) { widget_.SetOLEDropMode(mode); }
 
 }  // namespace rt

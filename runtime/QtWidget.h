@@ -2,41 +2,55 @@
 // The Qt widget behind a control and the control behind a widget, for the run
 // time and its tests; the program itself never reaches past a control.
 #include <QObject>
+#include <type_traits>
 
-#include "runtime/ControlGeometry.h"
+#include "runtime/CheckBoxWidget.h"
+#include "runtime/CommandButtonWidget.h"
+#include "runtime/ControlWidget.h"
+#include "runtime/DirListBoxWidget.h"
+#include "runtime/DriveListBoxWidget.h"
+#include "runtime/FileListBoxWidget.h"
 #include "runtime/Form.h"
+#include "runtime/PictureBoxWidget.h"
 
 namespace rt {
 
-template <class Widget>
-Widget& WidgetOf(Named<Widget>& control) {
-    return control;
-}
-template <class Widget>
-const Widget& WidgetOf(const Named<Widget>& control) {
-    return control;
-}
-template <class Widget>
-Widget* WidgetOf(Named<Widget>* control) {
-    return control ? &WidgetOf(*control) : nullptr;
-}
-
 struct WidgetAccess {
+    template <class C>
+    static typename C::Widget& Of(const C& control) {
+        return control.widget_;
+    }
     static QWidget& Of(Form& form) { return form; }
     static const QWidget& Of(const Form& form) { return form; }
 };
+
+// The widget of a control: a CommandButtonWidget is a QPushButton, and so on.
+template <class C>
+    requires std::is_base_of_v<Control, C>
+typename C::Widget& WidgetOf(C& control) {
+    return WidgetAccess::Of(control);
+}
+template <class C>
+    requires std::is_base_of_v<Control, C>
+const typename C::Widget& WidgetOf(const C& control) {
+    return WidgetAccess::Of(control);
+}
+template <class C>
+    requires std::is_base_of_v<Control, C>
+typename C::Widget* WidgetOf(C* control) {
+    return control ? &WidgetOf(*control) : nullptr;
+}
 
 // The window of a form.
 inline QWidget& WidgetOf(Form& form) { return WidgetAccess::Of(form); }
 inline const QWidget& WidgetOf(const Form& form) { return WidgetAccess::Of(form); }
 inline QWidget* WidgetOf(Form* form) { return form ? &WidgetOf(*form) : nullptr; }
 
-// The control of type C that the object is, or nullptr.
+// The control of type C whose widget the object is, or nullptr.
 template <class C>
 C* ControlOf(QObject* object) {
-    using Widget = typename C::QtType;
-    if (!object || !object->metaObject()->inherits(&C::staticMetaObject)) return nullptr;
-    return static_cast<C*>(static_cast<Named<Widget>*>(static_cast<Widget*>(object)));
+    auto* widget = dynamic_cast<ControlSide*>(object);
+    return widget ? dynamic_cast<C*>(widget->OwnControl()) : nullptr;
 }
 
 }  // namespace rt

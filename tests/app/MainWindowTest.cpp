@@ -102,7 +102,7 @@ TEST_F(MainWindow, TheCanvasIsScreenSizedDesktopColouredAndHidden) {
     EXPECT_FLOAT_EQ(w.Picture3().Width(), 800 * 15);  // the offscreen screen is 800 x 800
     EXPECT_FLOAT_EQ(w.Picture3().Height(), 800 * 15);
     EXPECT_EQ(w.Picture3().BackColor(), rt::kDesktopColour);
-    const QImage& canvas = w.Picture3().PersistentImage();
+    const QImage& canvas = rt::WidgetOf(w.Picture3()).PersistentImage();
     ASSERT_EQ(canvas.size(), QSize(800, 800));
     EXPECT_EQ(testpics::PixelAt(canvas, 0, 0), 0x008080u);
     EXPECT_EQ(testpics::PixelAt(canvas, 799, 799), 0x008080u);
@@ -111,8 +111,8 @@ TEST_F(MainWindow, TheCanvasIsScreenSizedDesktopColouredAndHidden) {
 TEST_F(MainWindow, PreviewsShowTheBuiltInPictureAndBlueCopiesOnlyItsBlue) {
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
-        const QImage& preview = w.picZoom(i).PersistentImage();
-        const QImage& blue = w.picCol(i).PersistentImage();
+        const QImage& preview = rt::WidgetOf(w.picZoom(i)).PersistentImage();
+        const QImage& blue = rt::WidgetOf(w.picCol(i)).PersistentImage();
         ASSERT_EQ(preview.size(), QSize(240, 180));
         ASSERT_EQ(blue.size(), QSize(240, 180));
         // The green marble, away from the frame and the words.
@@ -170,7 +170,7 @@ TEST_F(MainWindow, FileInTheSlotViewChangesNothing) {
         for (QObject* child : rt::WidgetOf(w).children())
             if (auto* box = rt::ControlOf<rt::PictureBox>(child))
                 state.emplace_back(box->Name(), rt::WidgetOf(box)->geometry(), box->Visible(),
-                                   box->PersistentImage().cacheKey());
+                                   rt::WidgetOf(*box).PersistentImage().cacheKey());
         return std::make_pair(state, Stacking(rt::WidgetOf(w)));
     };
     const auto before = snapshot();

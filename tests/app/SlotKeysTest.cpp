@@ -83,7 +83,7 @@ struct SlotKeys : testing::Test {
 
     // The box's pixels with the mark around its part inside the window (slot 4's
     // blue copy reaches past the edge of the offscreen window).
-    QImage Marked(rt::PictureBox& box) { return Marked(box.PersistentImage().copy(), box); }
+    QImage Marked(rt::PictureBox& box) { return Marked(rt::WidgetOf(box).PersistentImage().copy(), box); }
     QImage Marked(const QImage& pixels, rt::PictureBox& box) {
         const QWidget& widget = rt::WidgetOf(box);
         return ::Marked(pixels, widget.rect().intersected(rt::WidgetOf(w).rect().translated(-widget.pos())));
@@ -94,7 +94,7 @@ struct SlotKeys : testing::Test {
 
 TEST_F(SlotKeys, TabMarksTheFocusedSlotOnTheScreenAndNeverInItsPixels) {
     std::vector<QImage> pixels;
-    for (rt::PictureBox* box : SlotBoxes()) pixels.push_back(box->PersistentImage().copy());
+    for (rt::PictureBox* box : SlotBoxes()) pixels.push_back(rt::WidgetOf(*box).PersistentImage().copy());
 
     std::vector<std::string> marked;
     // From File round the tab order back to File: Save, Tiling, Quit, the ten slot boxes, File.
@@ -107,7 +107,7 @@ TEST_F(SlotKeys, TabMarksTheFocusedSlotOnTheScreenAndNeverInItsPixels) {
             ASSERT_EQ(Compare(Shown(*boxes[i]), focused ? Marked(pixels[i], *boxes[i]) : pixels[i]), "same");
             if (focused) marked.push_back(boxes[i]->Name());
             // Neither the persistent image nor the picture the tiling paints holds the mark.
-            ASSERT_EQ(Compare(boxes[i]->PersistentImage(), pixels[i]), "same");
+            ASSERT_EQ(Compare(rt::WidgetOf(*boxes[i]).PersistentImage(), pixels[i]), "same");
             ASSERT_EQ(Compare(boxes[i]->Image().Pixels(), pixels[i]), "same");
             ASSERT_EQ(Compare(boxes[i]->Picture().Pixels(), pixels[i]), "same");
         }
@@ -135,10 +135,10 @@ TEST_F(SlotKeys, AClickGivesTheFocusWithoutAMark) {
         SCOPED_TRACE(box.Name());
         QTest::mouseClick(rt::WidgetOf(&box), c.button, {}, QPoint(20, 20));
         ASSERT_EQ(Focused(), &box);
-        EXPECT_EQ(Compare(Shown(box), box.PersistentImage()), "same");
+        EXPECT_EQ(Compare(Shown(box), rt::WidgetOf(box).PersistentImage()), "same");
         // A key the slot does not take changes nothing either.
         Press(Qt::Key_A);
-        EXPECT_EQ(Compare(Shown(box), box.PersistentImage()), "same");
+        EXPECT_EQ(Compare(Shown(box), rt::WidgetOf(box).PersistentImage()), "same");
     }
 }
 
@@ -150,7 +150,7 @@ TEST_F(SlotKeys, TheMarkGoesWhenTheWindowIsLeftAndComesBackWithIt) {
     other.show();
     QApplication::setActiveWindow(&other);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-    EXPECT_EQ(Compare(Shown(box), box.PersistentImage()), "same");
+    EXPECT_EQ(Compare(Shown(box), rt::WidgetOf(box).PersistentImage()), "same");
     QApplication::setActiveWindow(rt::WidgetOf(&w));
     ASSERT_TRUE(QTest::qWaitForWindowActive(rt::WidgetOf(&w)));
     EXPECT_EQ(Compare(Shown(box), Marked(box)), "same");

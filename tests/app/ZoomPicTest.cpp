@@ -49,8 +49,8 @@ TEST_F(Rendering, BlueCopyKeepsOnlyTheBlueOfEachPreviewPixel) {
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) stripes.setPixel(x, y, colours[x]);
     Give(1, rt::Picture(stripes.scaled(400, 400)));
-    const QImage& preview = w.picZoom(1).PersistentImage();
-    const QImage& blue = w.picCol(1).PersistentImage();
+    const QImage& preview = rt::WidgetOf(w.picZoom(1)).PersistentImage();
+    const QImage& blue = rt::WidgetOf(w.picCol(1)).PersistentImage();
     ASSERT_EQ(blue.size(), QSize(300, 300));
     const struct {
         int x;
@@ -73,8 +73,8 @@ TEST_F(Rendering, BlueCopyTouchesThePreviewsRightEdgeAsReadBack) {
 TEST_F(Rendering, ASmallerPictureLeavesNothingOfTheLarger) {
     Give(0, testpics::Solid(400, 300, Qt::red));
     Give(0, testpics::Solid(40, 20, Qt::white));
-    const QImage& preview = w.picZoom(0).PersistentImage();
-    const QImage& blue = w.picCol(0).PersistentImage();
+    const QImage& preview = rt::WidgetOf(w.picZoom(0)).PersistentImage();
+    const QImage& blue = rt::WidgetOf(w.picCol(0)).PersistentImage();
     ASSERT_EQ(preview.size(), QSize(30, 15));
     ASSERT_EQ(blue.size(), QSize(30, 15));
     for (int y = 0; y < 15; ++y)
@@ -88,7 +88,7 @@ TEST_F(Rendering, ASmallerPictureLeavesNothingOfTheLarger) {
 TEST_F(Rendering, OneSlotComesToTheFrontAndTheOthersStayAsTheyWere) {
     auto state = [&](int i) {
         return std::make_tuple(rt::WidgetOf(w.picZoom(i)).geometry(), rt::WidgetOf(w.picCol(i)).geometry(),
-                               w.picZoom(i).PersistentImage().cacheKey(), w.picCol(i).PersistentImage().cacheKey());
+                               rt::WidgetOf(w.picZoom(i)).PersistentImage().cacheKey(), rt::WidgetOf(w.picCol(i)).PersistentImage().cacheKey());
     };
     const auto before0 = state(0), before4 = state(4);
     w.ZoomPic(0.75f, 2);

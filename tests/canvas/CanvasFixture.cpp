@@ -76,13 +76,13 @@ void CanvasTest::Click(rt::CommandButton& button) { QTest::mouseClick(rt::Widget
 
 int CanvasTest::SlotOf(const CanvasPaint& paint) {
     for (int j = 0; j <= 4; ++j)
-        if (w().picCol(j).PersistentImage().cacheKey() == paint.sourceKey) return j;
+        if (rt::WidgetOf(w().picCol(j)).PersistentImage().cacheKey() == paint.sourceKey) return j;
     return -1;
 }
 
 std::vector<size_t> CanvasTest::FinishingPaints() {
     // Only the finishing picture is slot 4's copy at its own size, centred.
-    const QSize own = w().picCol(4).PersistentImage().size();
+    const QSize own = rt::WidgetOf(w().picCol(4)).PersistentImage().size();
     const QPoint corner((kScreenPixelsWide - own.width()) / 2, (kScreenPixelsHigh - own.height()) / 2);
     std::vector<size_t> found;
     for (size_t i = 0; i < paints.size(); ++i)

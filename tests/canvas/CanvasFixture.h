@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/vizOdeRodid.h"
+#include "runtime/QtWidget.h"
 
 namespace canvastest {
 
@@ -41,7 +42,7 @@ protected:
 
     vizOdeRodid& w() { return *window_; }
     rt::PictureBox& canvas() { return window_->Picture3(); }
-    const QImage& canvasImage() { return canvas().PersistentImage(); }
+    const QImage& canvasImage() { return rt::WidgetOf(canvas()).PersistentImage(); }
 
     // Runs action inside the pump call that follows the n-th tiled picture
     // (counted over all runs of the test, nested ones included).

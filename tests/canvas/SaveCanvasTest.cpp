@@ -59,7 +59,7 @@ TEST_F(SaveTest, WritesTheWholeCanvasAsABitmapAndReportsThePath) {
     EXPECT_EQ(saved.size(), QSize(800, 600));
     EXPECT_EQ(saved.size(), rt::WidgetOf(canvas()).size());
     EXPECT_TRUE(SamePixels(saved, collage));
-    EXPECT_TRUE(SamePixels(Part(saved, QRect(280, 210, 240, 180)), w().picCol(4).PersistentImage()));
+    EXPECT_TRUE(SamePixels(Part(saved, QRect(280, 210, 240, 180)), rt::WidgetOf(w().picCol(4)).PersistentImage()));
     EXPECT_EQ(Bytes(SavedFile()).left(2), "BM");
 
     ASSERT_EQ(messages.size(), 1u);

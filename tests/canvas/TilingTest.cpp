@@ -167,7 +167,7 @@ TEST_F(CanvasTest, FinishingPictureIsSlot4sCopyCentredAtItsOwnSizeOnTop) {
 
     ASSERT_EQ(paints.size(), 11u);
     EXPECT_EQ(paints.back().target, kBuiltInFinishing);
-    EXPECT_TRUE(SamePixels(Part(canvasImage(), kBuiltInFinishing), w().picCol(4).PersistentImage()));
+    EXPECT_TRUE(SamePixels(Part(canvasImage(), kBuiltInFinishing), rt::WidgetOf(w().picCol(4)).PersistentImage()));
 }
 
 TEST_F(CanvasTest, FinishingPictureLargerThanTheScreenIsClippedOnEverySide) {
@@ -339,7 +339,7 @@ TEST_F(CanvasTest, FileDuringTheFinishingPassShowsTheSlotsAndTheRunFinishesHidde
     ASSERT_EQ(paints.size(), 16u);
     EXPECT_EQ(FinishingPaints(), std::vector<size_t>{15});
     EXPECT_TRUE(InSlotView());
-    EXPECT_TRUE(SamePixels(Part(canvasImage(), kBuiltInFinishing), w().picCol(4).PersistentImage()));
+    EXPECT_TRUE(SamePixels(Part(canvasImage(), kBuiltInFinishing), rt::WidgetOf(w().picCol(4)).PersistentImage()));
 }
 
 TEST_F(CanvasTest, SaveDuringTheFinishingPassWritesTheCanvasAsItIsThen) {
@@ -362,7 +362,7 @@ TEST_F(CanvasTest, SaveDuringTheFinishingPassWritesTheCanvasAsItIsThen) {
     EXPECT_TRUE(SamePixels(saved, atSave));
     // The rest of the pass and the finishing picture went on the hidden canvas.
     EXPECT_FALSE(SamePixels(saved, canvasImage()));
-    EXPECT_TRUE(SamePixels(Part(canvasImage(), kBuiltInFinishing), w().picCol(4).PersistentImage()));
+    EXPECT_TRUE(SamePixels(Part(canvasImage(), kBuiltInFinishing), rt::WidgetOf(w().picCol(4)).PersistentImage()));
 }
 
 TEST_F(CanvasTest, QuitDuringTheFinishingPassEndsTheProgramAtOnce) {

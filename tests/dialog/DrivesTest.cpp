@@ -129,7 +129,7 @@ TEST(DriveListTest, ADriveNamedInBytesThatAreNotUtf8IsListedReadablyAndCanBeChos
     ASSERT_EQ(::mkdir(odd.c_str(), 0755), 0);
     rt::SetVolumesForTests({{root, true}, {odd, true}}, root);
     QWidget form;
-    rt::DriveListBox list(&form);
+    rt::DriveListBox list(rt::InWidget(&form));
     std::vector<std::string> changes;
     list.onChange = [&] { changes.push_back(list.Drive()); };
     ASSERT_EQ(rt::WidgetOf(list).count(), 2);

@@ -51,7 +51,7 @@ TEST(FullFolderTest, AHundredThousandFilesListExactlyThePicturesInNameOrder) {
     ::close(fd);
 
     QWidget form;
-    rt::FileListBox list(&form);
+    rt::FileListBox list(rt::InWidget(&form));
     list.SetPattern("*.bmp;*.jpg;*.jpeg;*.gif");
     const auto started = std::chrono::steady_clock::now();
     list.SetPath(folder);

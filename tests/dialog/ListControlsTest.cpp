@@ -66,7 +66,7 @@ TEST_F(ListControlsTest, FileListShowsMatchingRegularFilesSortedByName) {
         case BrokenLink: ASSERT_TRUE(QFile::link(QString::fromStdString(folder + "/none"), QString::fromStdString(path))); break;
         }
     }
-    rt::FileListBox list(&form);
+    rt::FileListBox list(rt::InWidget(&form));
     list.SetPattern("*.bmp;*.jpg;*.jpeg;*.gif");
     EXPECT_EQ(list.Path(), folder);  // a new list lists the current folder
     EXPECT_EQ(Entries(rt::WidgetOf(list)),
@@ -79,7 +79,7 @@ TEST_F(ListControlsTest, FileListShowsMatchingRegularFilesSortedByName) {
 TEST_F(ListControlsTest, FileListRunsClickForTheUsersSelectionOnly) {
     for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) WriteBytes(folder + "/" + name, "x");
     MakeFolder(disk + "/empty");
-    rt::FileListBox list(&form);
+    rt::FileListBox list(rt::InWidget(&form));
     rt::WidgetOf(list).resize(200, 200);
     rt::WidgetOf(list).show();
     list.onClick = [&] { events.push_back("click " + std::to_string(list.ListIndex())); };
@@ -109,7 +109,7 @@ TEST_F(ListControlsTest, FileListRunsClickForTheUsersSelectionOnly) {
 TEST_F(ListControlsTest, FolderListShowsTheChainThenVisibleSubfoldersByName) {
     for (const char* name : {"Zeta", "alpha", "Beta", ".hidden", "写真"}) MakeFolder(folder + "/" + name);
     WriteBytes(folder + "/file.bmp", "x");
-    rt::DirListBox list(&form);
+    rt::DirListBox list(rt::InWidget(&form));
     EXPECT_EQ(list.Path(), folder);  // a new list shows the current folder
     Strings listed;
     for (int i = 0; i < list.ListCount(); ++i) listed.push_back(list.List(i));
@@ -121,7 +121,7 @@ TEST_F(ListControlsTest, FolderListShowsTheChainThenVisibleSubfoldersByName) {
 TEST_F(ListControlsTest, FolderListRunsChangeNestedForAChangeOnly) {
     MakeFolder(folder + "/sub");
     MakeFolder(disk + "/later");
-    rt::DirListBox list(&form);
+    rt::DirListBox list(rt::InWidget(&form));
     rt::WidgetOf(list).resize(200, 200);
     rt::WidgetOf(list).show();
     list.onChange = [&] { events.push_back("change " + list.Path()); };
@@ -154,7 +154,7 @@ TEST_F(ListControlsTest, FolderListRunsChangeNestedForAChangeOnly) {
 }
 
 TEST_F(ListControlsTest, DriveListRunsChangeNestedForAChangeOnly) {
-    rt::DriveListBox list(&form);
+    rt::DriveListBox list(rt::InWidget(&form));
     rt::WidgetOf(list).show();
     EXPECT_EQ(list.Drive(), disk);  // a new list shows the current drive
     EXPECT_EQ(rt::WidgetOf(list).count(), 2);
@@ -187,7 +187,7 @@ TEST_F(ListControlsTest, DriveListRunsChangeNestedForAChangeOnly) {
 }
 
 TEST_F(ListControlsTest, CheckBoxRunsClickNestedForAChangeAndForTheUsersClick) {
-    rt::CheckBox box(&form);
+    rt::CheckBox box(rt::InWidget(&form));
     box.SetCaption("プレビュー");
     rt::WidgetOf(box).resize(120, 20);
     rt::WidgetOf(box).show();

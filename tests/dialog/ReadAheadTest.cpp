@@ -182,8 +182,8 @@ TEST_F(ReadAheadTest, ThePreviewAndBlueCopyMadeAheadAreWhatTheSlotWouldRender) {
         window->ShowInSlot(3, window->picSrc(2).Picture());
         EXPECT_EQ(window->picZoom(2).Width(), window->picZoom(3).Width());
         EXPECT_EQ(window->picZoom(2).Height(), window->picZoom(3).Height());
-        EXPECT_EQ(window->picZoom(2).PersistentImage(), window->picZoom(3).PersistentImage());
-        EXPECT_EQ(window->picCol(2).PersistentImage(), window->picCol(3).PersistentImage());
+        EXPECT_EQ(rt::WidgetOf(window->picZoom(2)).PersistentImage(), rt::WidgetOf(window->picZoom(3)).PersistentImage());
+        EXPECT_EQ(rt::WidgetOf(window->picCol(2)).PersistentImage(), rt::WidgetOf(window->picCol(3)).PersistentImage());
         EXPECT_EQ(window->picCol(2).Left(), window->picZoom(2).Left() + window->picZoom(2).Width());
     });
 }

@@ -106,7 +106,7 @@ TEST_P(UnreadableFolderTest, ARememberedFolderLockedSinceIsNamedAtOpening) {
 
 TEST_P(UnreadableFolderTest, TheFileListListsNothingAndKeepsTheReason) {
     QWidget form;
-    rt::FileListBox list(&form);
+    rt::FileListBox list(rt::InWidget(&form));
     list.SetPath(app);
     EXPECT_EQ(list.ListFailure(), "");
     EXPECT_GT(list.ListCount(), 0);

@@ -13,6 +13,7 @@
 #include "runtime/PictureFiles.h"
 #include "runtime/PictureImage.h"
 #include "runtime/PixelKernels.h"
+#include "runtime/QtWidget.h"
 #include "support/PictureBytes.h"
 #include "support/TestPictures.h"
 
@@ -89,7 +90,7 @@ TEST_F(Jpegs, GiganticClaimIsRefusedFromTheHeader) {
 
 TEST(Shrink, APaintOverASharedImageLeavesThePictureMadeOfIt) {
     QWidget parent;
-    rt::PictureBox box(&parent);
+    rt::PictureBox box(rt::InWidget(&parent));
     box.SetAutoRedraw(true);
     box.SetBackColor(0x00FF0000);
     box.Move(0, 0, 3 * 15, 3 * 15);
@@ -98,14 +99,14 @@ TEST(Shrink, APaintOverASharedImageLeavesThePictureMadeOfIt) {
     box.SetPicture(before);
     box.PaintPicture(testpics::Solid(4, 4, Qt::white), 0, 0, 45, 45, rt::SRCCOPY);  // three quarters
     EXPECT_EQ(testpics::PixelAt(before.Pixels(), 2, 2), 0xFF0000u);
-    EXPECT_EQ(testpics::PixelAt(box.PersistentImage(), 2, 2), 0xFFFFFFu);
+    EXPECT_EQ(testpics::PixelAt(rt::WidgetOf(box).PersistentImage(), 2, 2), 0xFFFFFFu);
     // A shrunk picture in part of the box leaves the rest in the back colour.
     box.SetPicture(rt::LoadPicture());
     box.Move(0, 0, 5 * 15, 5 * 15);
     box.PaintPicture(testpics::Solid(4, 4, Qt::white), 15, 15, 45, 45, rt::SRCCOPY);
-    EXPECT_EQ(testpics::PixelAt(box.PersistentImage(), 0, 0), 0x0000FFu);
-    EXPECT_EQ(testpics::PixelAt(box.PersistentImage(), 1, 1), 0xFFFFFFu);
-    EXPECT_EQ(testpics::PixelAt(box.PersistentImage(), 4, 4), 0x0000FFu);
+    EXPECT_EQ(testpics::PixelAt(rt::WidgetOf(box).PersistentImage(), 0, 0), 0x0000FFu);
+    EXPECT_EQ(testpics::PixelAt(rt::WidgetOf(box).PersistentImage(), 1, 1), 0xFFFFFFu);
+    EXPECT_EQ(testpics::PixelAt(rt::WidgetOf(box).PersistentImage(), 4, 4), 0x0000FFu);
 }
 
 TEST(Bitmap, SameBytesAsQtsBitmapWriter) {

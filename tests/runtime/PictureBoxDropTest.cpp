@@ -14,7 +14,7 @@ namespace {
 
 struct DropBox : testing::Test {
     QWidget window;
-    rt::PictureBox* box = new rt::PictureBox(&window);
+    rt::PictureBox* box = new rt::PictureBox(rt::InWidget(&window));
     std::vector<std::vector<std::string>> dropped;
     bool takes = true;
 

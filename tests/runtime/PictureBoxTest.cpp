@@ -18,13 +18,13 @@ constexpr uint32_t kBlue = 0x00FF0000;  // 0x00BBGGRR
 
 struct BoxFixture : testing::Test {
     QWidget form;
-    rt::PictureBox* box = new rt::PictureBox(&form);
+    rt::PictureBox* box = new rt::PictureBox(rt::InWidget(&form));
     void SetUp() override {
         box->SetAutoRedraw(true);
         box->SetBackColor(kBlue);
         box->Move(0, 0, 10 * 15, 8 * 15);
     }
-    QRgb At(int x, int y) const { return testpics::PixelAt(box->PersistentImage(), x, y); }
+    QRgb At(int x, int y) const { return testpics::PixelAt(rt::WidgetOf(*box).PersistentImage(), x, y); }
 };
 
 TEST(Twips, FifteenPerPixelAtNinetySixDpi) {
@@ -88,7 +88,7 @@ TEST_F(BoxFixture, PaintingIsClippedToTheBox) {
     EXPECT_EQ(At(2, 2), 0x0000FFu);
     EXPECT_EQ(At(9, 7), 0x00FF00u);
     EXPECT_EQ(At(7, 5), 0x0000FFu);
-    EXPECT_EQ(box->PersistentImage().size(), QSize(10, 8));
+    EXPECT_EQ(rt::WidgetOf(*box).PersistentImage().size(), QSize(10, 8));
 }
 
 TEST_F(BoxFixture, StretchedCopyFillsTheWholeRectangle) {
@@ -115,7 +115,7 @@ TEST_F(BoxFixture, GrowingFillsTheNewAreaWithTheBackColour) {
     box->PaintPicture(testpics::Solid(10, 8, Qt::red), 0, 0, 150, 120, rt::SRCCOPY);
     box->SetWidth(14 * 15);
     box->SetHeight(9 * 15);
-    ASSERT_EQ(box->PersistentImage().size(), QSize(14, 9));
+    ASSERT_EQ(rt::WidgetOf(*box).PersistentImage().size(), QSize(14, 9));
     EXPECT_EQ(At(9, 7), 0xFF0000u);
     EXPECT_EQ(At(10, 7), 0x0000FFu);
     EXPECT_EQ(At(9, 8), 0x0000FFu);
@@ -128,7 +128,7 @@ TEST_F(BoxFixture, ItsOwnImageBecomesItsPictureWithoutCopying) {
     const rt::Picture image = box->Image();
     box->SetPicture(image);
     EXPECT_TRUE(box->Picture().SameObject(image));
-    EXPECT_EQ(box->PersistentImage().cacheKey(), image.Pixels().cacheKey());
+    EXPECT_EQ(rt::WidgetOf(*box).PersistentImage().cacheKey(), image.Pixels().cacheKey());
     // Painting afterwards leaves the picture as it was.
     box->PaintPicture(testpics::Solid(1, 1, Qt::green), 0, 0, 150, 120, rt::SRCCOPY);
     EXPECT_EQ(testpics::PixelAt(image.Pixels(), 0, 0), 0xFF0000u);
@@ -147,7 +147,7 @@ TEST_F(BoxFixture, ClearPartsOfAPictureShowTheBackColour) {
 
 TEST(PictureBox, AutoSizeTakesThePicturesSize) {
     QWidget form;
-    rt::PictureBox box(&form);
+    rt::PictureBox box(rt::InWidget(&form));
     box.SetAutoSize(true);
     box.Move(100, 200, 4800, 3600);
     box.SetPicture(testpics::Solid(47, 33, Qt::white));
@@ -159,7 +159,7 @@ TEST(PictureBox, AutoSizeTakesThePicturesSize) {
 
 TEST(PictureBox, MouseButtonsArriveAsOneTwoAndFour) {
     QWidget form;
-    rt::PictureBox box(&form);
+    rt::PictureBox box(rt::InWidget(&form));
     box.Move(0, 0, 300, 300);
     std::vector<int> buttons;
     float x = -1, y = -1;

@@ -13,6 +13,7 @@
 #include "runtime/BandWorkers.h"
 #include "runtime/PictureBox.h"
 #include "runtime/PictureImage.h"
+#include "runtime/QtWidget.h"
 #include "runtime/SmoothScale.h"
 #include "support/TestSeams.h"
 
@@ -132,16 +133,16 @@ TEST(SmoothScaleThreads, HalfTheCoresOnePerQuarterMillionPixels) {
 
 TEST_F(SmoothScale, APictureBoxStretchesAsQPainterDoes) {
     QWidget form;
-    auto* box = new rt::PictureBox(&form);
+    auto* box = new rt::PictureBox(rt::InWidget(&form));
     box->SetAutoRedraw(true);
     box->SetBackColor(0x00808000);
     box->Move(0, 0, 1200 * 15, 900 * 15);
     const QImage source = Noise(1500, 1000, 11);
-    const QImage before = box->PersistentImage().copy();
+    const QImage before = rt::WidgetOf(*box).PersistentImage().copy();
     const QRect rect(-30, 50, 1050, 700);  // 0.7, off the left edge
     box->PaintPicture(rt::Picture(source), float(rect.x() * 15), float(rect.y() * 15), float(rect.width() * 15),
                       float(rect.height() * 15), rt::SRCCOPY);
-    const Difference d = Compare(box->PersistentImage(), QtDrawn(before, rect, source), before, rect);
+    const Difference d = Compare(rt::WidgetOf(*box).PersistentImage(), QtDrawn(before, rect, source), before, rect);
     EXPECT_LE(d.largest, 1);
     EXPECT_EQ(d.outsideChanged, 0);
 }

@@ -145,7 +145,7 @@ TEST_F(ScaledWindow, TheCanvasAndTheSavedFileAreTheScreenInDevicePixels) {
     const Scale& s = CurrentScale();
     EXPECT_FLOAT_EQ(w().Picture3().Width(), s.screenWidth);
     EXPECT_FLOAT_EQ(w().Picture3().Height(), s.screenHeight);
-    EXPECT_EQ(w().Picture3().PersistentImage().size(), QSize(1920, 1080));
+    EXPECT_EQ(rt::WidgetOf(w().Picture3()).PersistentImage().size(), QSize(1920, 1080));
 
     QTest::mouseClick(rt::WidgetOf(&w().cmdSave()), Qt::LeftButton);
     ASSERT_EQ(messages.size(), 1u);
@@ -165,8 +165,8 @@ TEST_F(ScaledWindow, APicturePixelIsADevicePixel) {
         EXPECT_FLOAT_EQ(w().picZoom(i).Top(), float(Device(kZoomTop[i]) * tpp));
         EXPECT_FLOAT_EQ(w().picZoom(i).Width(), float(240 * tpp));
         EXPECT_FLOAT_EQ(w().picZoom(i).Height(), float(180 * tpp));
-        EXPECT_EQ(w().picZoom(i).PersistentImage().size(), QSize(240, 180));
-        EXPECT_EQ(w().picCol(i).PersistentImage().size(), QSize(240, 180));
+        EXPECT_EQ(rt::WidgetOf(w().picZoom(i)).PersistentImage().size(), QSize(240, 180));
+        EXPECT_EQ(rt::WidgetOf(w().picCol(i)).PersistentImage().size(), QSize(240, 180));
         EXPECT_FLOAT_EQ(w().picCol(i).Left(), float((Device(kZoomLeft[i]) + 240) * tpp));
     }
 }
@@ -183,8 +183,8 @@ TEST_F(ScaledWindow, SlotsAreShownPixelForPixelWhereTheTwipsPutThem) {
     expected.fill(0x008080);
     for (int i = 0; i < 5; ++i) {
         const QPoint corner(Device(kZoomLeft[i]), Device(kZoomTop[i]));
-        for (const auto& [image, at] : {std::pair{w().picZoom(i).PersistentImage(), corner},
-                                        std::pair{w().picCol(i).PersistentImage(), corner + QPoint(240, 0)}}) {
+        for (const auto& [image, at] : {std::pair{rt::WidgetOf(w().picZoom(i)).PersistentImage(), corner},
+                                        std::pair{rt::WidgetOf(w().picCol(i)).PersistentImage(), corner + QPoint(240, 0)}}) {
             const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
             for (int y = 0; y < rgb.height(); ++y)
                 for (int x = 0; x < rgb.width(); ++x) expected.setPixel(at.x() + x, at.y() + y, rgb.pixel(x, y));
@@ -208,7 +208,7 @@ TEST_F(ScaledWindow, TheFocusMarkRingsTheSlotInWholeDevicePixels) {
     rt::WidgetOf(w().picZoom(4)).setFocus(Qt::TabFocusReason);
     const QImage shot = Screenshot();
     const int ring = std::max(1, int(std::lround(CurrentScale().ratio)));
-    const QImage pixels = w().picZoom(4).PersistentImage().convertToFormat(QImage::Format_RGB32);
+    const QImage pixels = rt::WidgetOf(w().picZoom(4)).PersistentImage().convertToFormat(QImage::Format_RGB32);
     const QPoint corner(Device(kZoomLeft[4]), Device(kZoomTop[4]));
     int bad = 0;
     QPoint first;

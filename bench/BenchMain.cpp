@@ -331,7 +331,7 @@ void PacedPhotos(const std::string& dir) {
     std::vector<QImage> copies;
     std::vector<float> widths, heights;
     for (int j = 0; j < 5; ++j) {
-        copies.push_back(w.picCol(j).PersistentImage());
+        copies.push_back(rt::WidgetOf(w.picCol(j)).PersistentImage());
         widths.push_back(w.picCol(j).Width());
         heights.push_back(w.picCol(j).Height());
     }

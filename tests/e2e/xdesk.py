@@ -532,8 +532,9 @@ class Compositor:
     with a runtime folder and a socket of its own. Windows are found in
     weston's scene graph, which lists them in stacking order."""
 
-    def __init__(self, artifacts, width=1280, height=1024, xwayland=False):
+    def __init__(self, artifacts, width=1280, height=1024, xwayland=False, shell=""):
         self.x = Desktop(artifacts, width, height, window_manager=False)
+        self.shell = shell  # more lines for weston.ini's [shell], e.g. num-workspaces=2
         self.screen = (width, height)
         self.xwayland = xwayland
         self.runtime = None
@@ -556,7 +557,7 @@ class Compositor:
             # animation, which would hold the keyboard back from a window while a closed one fades.
             f.write("[core]\nidle-time=0\n[shell]\npanel-position=none\nlocking=false\nclose-animation=none\n"
                     "startup-animation=none\nfocus-animation=none\n"
-                    "background-color=0xff303030\n")
+                    "background-color=0xff303030\n" + self.shell)
         argv = ["weston", "--backend=x11-backend.so", "--use-pixman", f"--width={self.screen[0]}",
                 f"--height={self.screen[1]}", f"--socket={self.socket}", f"--config={config}", "--debug"]
         if self.xwayland:

@@ -97,10 +97,12 @@ class Screen:
         return ((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF)
 
     def press_down(self):
+        """The time just before the press is sent."""
+        pressed = time.monotonic()
         self.xtst.XTestFakeKeyEvent(self.dpy, self.down, 1, 0)
         self.xtst.XTestFakeKeyEvent(self.dpy, self.down, 0, 0)
         self.x11.XFlush(self.dpy)
-        return time.monotonic()
+        return pressed
 
     def close(self):
         self.x11.XCloseDisplay(self.dpy)
@@ -165,14 +167,17 @@ class Stepping(Road):
             due = pressed + gap
             while time.monotonic() < due:
                 time.sleep(0.0005)
-            pressed = screen.press_down()
             row += 1
             want = row % SOURCES
-            following = pressed + (GAPS[k + 1] if k + 1 < len(GAPS) else 2.0)
-            # The next press may come before this photo shows: polled until then. Six photos
-            # take turns: a slot six rows behind shows the same mark, which must go first.
-            seen = None
+            # Six photos take turns: a slot six rows behind shows the same mark, which
+            # must go first. Read before the press: a photo shown before the first read
+            # after it is this press's photo, not a stale one.
             stale = mark_of(screen.pixel(*spot)) == want
+            pressed = screen.press_down()
+            window = GAPS[k + 1] if k + 1 < len(GAPS) else 2.0
+            following = pressed + window
+            # The next press may come before this photo shows: polled until then.
+            seen = None
             while time.monotonic() < following:
                 shows = mark_of(screen.pixel(*spot))
                 if shows == want and not stale:
@@ -183,7 +188,7 @@ class Stepping(Road):
             ms = None if seen is None else (seen - pressed) * 1000
             if gap >= 1.0:
                 if ms is None:
-                    raise StepFailed(f"press {k + 1}: its photo did not show within {gap:.1f} s")
+                    raise StepFailed(f"press {k + 1}: its photo did not show within {window:.1f} s")
                 self.single.append((gap, ms))
             else:
                 self.paced_count += 1

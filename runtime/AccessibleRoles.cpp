@@ -58,7 +58,7 @@ private:
 QAccessibleInterface* RoleFor(const QString& className, QObject* object) {
     if (!object || !object->isWidgetType()) return nullptr;
     auto* widget = static_cast<QWidget*>(object);
-    if (className == QLatin1String("rt::Form") && widget->isWindow()) return new WindowAccessible(widget);
+    if (className == QLatin1String("rt::FormWindow") && widget->isWindow()) return new WindowAccessible(widget);
     if (className == QLatin1String("rt::PictureBoxWidget")) return new QAccessibleWidget(widget, QAccessible::Graphic);
     if (className == QLatin1String("rt::DriveListBoxWidget")) return new DropDownAccessible(static_cast<QComboBox*>(widget));
     return nullptr;

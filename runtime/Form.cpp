@@ -6,19 +6,40 @@
 #include <QPalette>
 
 #include "runtime/AccessibleRoles.h"
+#include "runtime/FormWindow.h"
+#include "runtime/LocalWait.h"
+#include "runtime/LogicalRect.h"
 #include "runtime/QtWidget.h"
 #include "runtime/ResolveColour.h"
-#include "runtime/LogicalRect.h"
 #include "runtime/Twips.h"
 #include "runtime/WindowSystem.h"
 
 namespace rt {
 
-Form::Form() : QWidget(nullptr) { UseAccessibleRoles(); }
+Form::Form() : window_(new FormWindow(*this)) { UseAccessibleRoles(); }
 
-Parent::Parent(Form* form) : window_(InWidget(form).Window()) {}
+FormWindow::FormWindow(Form& form) : QWidget(nullptr), form_(&form) {}
 
-Form::~Form() = default;
+Parent::Parent(Form* form) : window_(InWidget(form->window_).Window()) {}
+
+Form::~Form() {
+    if (FormWindow* window = window_) {
+        window_ = nullptr;
+        window->form_ = nullptr;
+        delete window;
+    }
+}
+
+FormWindow::~FormWindow() {
+    modal_.Quit();
+    if (Form* form = form_) {
+        form_ = nullptr;
+        form->window_ = nullptr;
+        delete form;
+    }
+}
+
+void DeleteLater(Form& form) { DeleteLater(form.window_); }
 
 void Form::Load() {
     if (loaded_) return;
@@ -28,56 +49,62 @@ void Form::Load() {
 
 std::string Form::Caption() {
     Load();
-    return windowTitle().toStdString();
+    return window_->windowTitle().toStdString();
 }
 
 void Form::SetCaption(const std::string& caption) {
     Load();
-    setWindowTitle(QString::fromStdString(caption));
+    window_->setWindowTitle(QString::fromStdString(caption));
 }
 
-void Form::SetDesignCaption(const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); }
+void Form::SetDesignCaption(const std::string& caption) { window_->setWindowTitle(QString::fromStdString(caption)); }
 
 void Form::Move(float left, float top) {
     Load();
-    move(NearestLogical(QRect(ToPixels(left), ToPixelsY(top), 0, 0)).topLeft());
+    window_->move(NearestLogical(QRect(ToPixels(left), ToPixelsY(top), 0, 0)).topLeft());
 }
 
 void Form::SetClientSize(float width, float height) {
-    resize(NearestLogical(QRect(0, 0, ToPixels(width), ToPixelsY(height))).size());
-    frame_.Resized(*this);
+    window_->resize(NearestLogical(QRect(0, 0, ToPixels(width), ToPixelsY(height))).size());
+    window_->frame_.Resized(*window_);
 }
 
 void Form::SetBackColor(uint32_t colour) {
-    QPalette palette = this->palette();
+    QPalette palette = window_->palette();
     palette.setColor(QPalette::Window, ResolveColour(colour));
-    setPalette(palette);
-    setAutoFillBackground(true);
+    window_->setPalette(palette);
+    window_->setAutoFillBackground(true);
 }
 
-void Form::SetIcon(const std::string& resource) { setWindowIcon(QIcon(QString::fromStdString(resource))); }
+void Form::SetIcon(const std::string& resource) { window_->setWindowIcon(QIcon(QString::fromStdString(resource))); }
 
-void Form::SetDialogFrame() { frame_.Apply(*this); }
+void Form::SetDialogFrame() { window_->frame_.Apply(*window_); }
 
 void Form::SetTabOrder(const std::vector<TabStop>& controls) {
-    for (size_t i = 1; i < controls.size(); ++i) QWidget::setTabOrder(&controls[i - 1].side_->Widget(), &controls[i].side_->Widget());
+    for (size_t i = 1; i < controls.size(); ++i)
+        QWidget::setTabOrder(&controls[i - 1].side_->Widget(), &controls[i].side_->Widget());
 }
+
+void Form::SetDefaultButton(CommandButton* button) { window_->keys_.SetDefaultButton(button); }
+void Form::SetCancelButton(CommandButton* button) { window_->keys_.SetCancelButton(button); }
 
 void Form::Show(int style) {
     Load();
     if (!loaded_) return;  // Form_Load unloaded it again
-    if (startCentred_ && !isVisible()) centring_.Begin(*this);
-    if (style == 1) setWindowModality(Qt::ApplicationModal);
+    FormWindow& window = *window_;
+    QWidget* owner = owner_ ? owner_->window_ : nullptr;
+    if (startCentred_ && !window.isVisible()) window.centring_.Begin(window);
+    if (style == 1) window.setWindowModality(Qt::ApplicationModal);
     // On Wayland the compositor places a window anyway: it gets its owner from the start.
     // On X11 it gets it once placed (KeepWithinReach), so that no window manager moves it.
-    if (owner_ && OnWayland() && parentWidget() != owner_) setParent(owner_, windowFlags());
-    if (frame_.On()) KeepOnScreen(*this);
-    if (style == 1) KeepWithinReach(*this, owner_);
-    if (startMaximized_ && !isVisible()) showMaximized(); else show();
+    if (owner && OnWayland() && window.parentWidget() != owner) window.setParent(owner, window.windowFlags());
+    if (window.frame_.On()) KeepOnScreen(window);
+    if (style == 1) KeepWithinReach(window, owner);
+    if (startMaximized_ && !window.isVisible()) window.showMaximized(); else window.show();
     FocusFirstControl();
     if (style != 1) return;
 
-    modal_.Run(*this);
+    window.modal_.Run(window);
 }
 
 void Form::Unload() {
@@ -86,21 +113,22 @@ void Form::Unload() {
     Form_Unload(cancel);
     if (cancel != 0) return;
     loaded_ = false;
-    hide();
-    modal_.Quit();
+    window_->hide();
+    window_->modal_.Quit();
 }
 
 void Form::FocusFirstControl() {
-    if (focusWidget()) return;
-    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
-        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(this) && w->isEnabled()) {
+    QWidget* window = window_;
+    if (window->focusWidget()) return;
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(window) && w->isEnabled()) {
             w->setFocus(Qt::TabFocusReason);
             return;
         }
     }
 }
 
-bool Form::event(QEvent* event) {
+bool FormWindow::event(QEvent* event) {
     const bool handled = QWidget::event(event);
     switch (event->type()) {
     case QEvent::Move:
@@ -122,12 +150,12 @@ bool Form::event(QEvent* event) {
     return handled;
 }
 
-void Form::closeEvent(QCloseEvent* event) {
+void FormWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
-    Unload();
+    if (form_) form_->Unload();
 }
 
-void Form::keyPressEvent(QKeyEvent* event) {
+void FormWindow::keyPressEvent(QKeyEvent* event) {
     if (keys_.Press(*event, focusWidget())) return;
     QWidget::keyPressEvent(event);
 }

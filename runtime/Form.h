@@ -2,33 +2,33 @@
 // A window. A form is loaded (Form_Load runs) the first time it is used: by
 // Load, Caption, Move or Show. Unload runs Form_Unload and closes it; the
 // window's close box takes the same road.
-#include <QWidget>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
-
-#include "runtime/CaptionFitting.h"
-#include "runtime/DialogFrame.h"
-#include "runtime/DialogKeys.h"
-#include "runtime/FrameCentring.h"
-#include "runtime/ModalLoop.h"
 
 namespace rt {
 
 class CommandButton;
+class FormWindow;
 class TabStop;
 
-// The form's window is the run time's own: the program sees the form only.
-class Form : private QWidget {
-    Q_OBJECT
+// The form's window is the run time's own (runtime/FormWindow.h): the program
+// sees the form only. A form and its window go together: deleting either
+// deletes the other.
+class Form {
+    friend class FormWindow;
     friend class Parent;
     friend struct WidgetAccess;
     template <class T>
     friend class FormReference;
+    friend void DeleteLater(Form& form);
 
 public:
     Form();
-    ~Form() override;
+    virtual ~Form();
+    Form(const Form&) = delete;
+    Form& operator=(const Form&) = delete;
 
     void Load();
     bool Loaded() const { return loaded_; }
@@ -60,8 +60,8 @@ protected:
     void SetTabOrder(const std::vector<TabStop>& controls);
     // Enter presses the default button (or the focused button), which is drawn
     // as the default; Esc presses the cancel button.
-    void SetDefaultButton(CommandButton* button) { keys_.SetDefaultButton(button); }
-    void SetCancelButton(CommandButton* button) { keys_.SetCancelButton(button); }
+    void SetDefaultButton(CommandButton* button);
+    void SetCancelButton(CommandButton* button);
     // The window this one belongs to: the window manager or compositor keeps it
     // above its owner and raises it with it.
     void SetOwner(Form& owner) { owner_ = &owner; }
@@ -69,22 +69,20 @@ protected:
     virtual void Form_Load() {}
     virtual void Form_Unload(int16_t& Cancel) { (void)Cancel; }
 
-    bool event(QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     void FocusFirstControl();
 
+    FormWindow* window_;  // null once the window is being deleted
+    // Lives as long as the form: a FormReference tells by it that the form has gone.
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
     bool loaded_ = false;  // Load has run and Unload not since
     bool startMaximized_ = false;
     bool startCentred_ = false;
     Form* owner_ = nullptr;
-    CaptionFitting captions_;
-    DialogFrame frame_;
-    FrameCentring centring_;
-    DialogKeys keys_;
-    ModalLoop modal_;  // last: destroyed first, so the loop ends before the rest goes
 };
+
+// Deletes the form once control is back in the event loop and no wait runs
+// (runtime/LocalWait.h), so a form may be discarded from its own handler.
+void DeleteLater(Form& form);
 
 }  // namespace rt

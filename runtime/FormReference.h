@@ -1,11 +1,10 @@
 #pragma once
 // A form reached through one shared reference: the first use after the form
 // was discarded makes a new one, so each use after a Clear starts afresh.
-#include <QPointer>
+#include <memory>
 #include <utility>
 
 #include "runtime/Form.h"
-#include "runtime/LocalWait.h"
 
 namespace rt {
 
@@ -17,28 +16,28 @@ public:
     T& Use(Args&&... args) {
         if (!Get()) {
             form_ = new T(std::forward<Args>(args)...);
-            object_ = static_cast<QWidget*>(static_cast<Form*>(form_));
+            alive_ = static_cast<Form*>(form_)->alive_;
         }
         return *form_;
     }
 
     // The form, or nullptr when there is none.
-    T* Get() const { return object_ ? form_ : nullptr; }
+    T* Get() const { return alive_.expired() ? nullptr : form_; }
 
     // Discards the form. It is deleted only once control is back in the event
     // loop and no wait runs, so a form may clear its own reference from its
     // Form_Unload, even while one of its handlers waits.
     void Clear() {
         if (T* form = Get()) {
-            object_.clear();
+            alive_.reset();
             form_ = nullptr;
-            rt::DeleteLater(static_cast<QWidget*>(static_cast<Form*>(form)));
+            rt::DeleteLater(*form);
         }
     }
 
 private:
     T* form_ = nullptr;
-    QPointer<QObject> object_;  // tells when the form has gone
+    std::weak_ptr<const bool> alive_;  // tells when the form has gone
 };
 
 }  // namespace rt

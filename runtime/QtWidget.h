@@ -11,6 +11,7 @@
 #include "runtime/DriveListBoxWidget.h"
 #include "runtime/FileListBoxWidget.h"
 #include "runtime/Form.h"
+#include "runtime/FormWindow.h"
 #include "runtime/PictureBoxWidget.h"
 
 namespace rt {
@@ -20,8 +21,8 @@ struct WidgetAccess {
     static typename C::Widget& Of(const C& control) {
         return control.widget_;
     }
-    static QWidget& Of(Form& form) { return form; }
-    static const QWidget& Of(const Form& form) { return form; }
+    static FormWindow& Of(Form& form) { return *form.window_; }
+    static const FormWindow& Of(const Form& form) { return *form.window_; }
 };
 
 // The widget of a control: a CommandButtonWidget is a QPushButton, and so on.
@@ -42,9 +43,9 @@ typename C::Widget* WidgetOf(C* control) {
 }
 
 // The window of a form.
-inline QWidget& WidgetOf(Form& form) { return WidgetAccess::Of(form); }
-inline const QWidget& WidgetOf(const Form& form) { return WidgetAccess::Of(form); }
-inline QWidget* WidgetOf(Form* form) { return form ? &WidgetOf(*form) : nullptr; }
+inline FormWindow& WidgetOf(Form& form) { return WidgetAccess::Of(form); }
+inline const FormWindow& WidgetOf(const Form& form) { return WidgetAccess::Of(form); }
+inline FormWindow* WidgetOf(Form* form) { return form ? &WidgetOf(*form) : nullptr; }
 
 // The control of type C whose widget the object is, or nullptr.
 template <class C>

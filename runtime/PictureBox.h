@@ -11,7 +11,6 @@
 // pressed on it was taken; a click gives the focus without a mark, so the
 // mouse user sees nothing new. The mark is drawn on the screen only: the
 // persistent image, Image and all that is painted from them never hold it.
-#include <QImage>
 #include <cstdint>
 #include <functional>
 #include <string>

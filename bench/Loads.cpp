@@ -5,6 +5,7 @@
 #include <QSize>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -26,82 +27,119 @@ std::string InTurn(const std::string& dir, int mp, int r) {
 }
 
 struct Way {
-    const char* name;  // "" for the program's own choice
+    std::string name;  // "" for the program's own choice
     std::optional<bool> hugePages;
     std::optional<bool> pagesAhead;
+    std::optional<bool> leapAhead;
 };
 
-struct Timing {
-    double load = 0;
-    double ready = 0;
+struct Samples {
+    std::vector<double> load, ready;
 };
 
-// Medians of LoadPicture and of TurboJPEG decoding the same file, already in memory,
-// into a buffer touched beforehand (what tjbench measures), each load paceMs after
-// the previous picture was released.
-Timing Measure(const std::string& dir, int mp, int paceMs, int runs) {
-    tjhandle handle = tjInitDecompress();
-    const std::vector<unsigned char> jpegs[2] = {ReadFile(InTurn(dir, mp, 0)), ReadFile(InTurn(dir, mp, 1))};
-    const QSize sizes[2] = {JpegSize(handle, jpegs[0]), JpegSize(handle, jpegs[1])};
-    const size_t largest =
-        size_t(std::max(sizes[0].width() * sizes[0].height(), sizes[1].width() * sizes[1].height()));
-    std::vector<unsigned char> pixels(largest * 4, 0);
-    std::vector<double> program, floor;
-    for (int r = -2; r < runs; ++r) {  // the first round of each photo warms caches and is dropped
-        const int k = (r + 2) % 2;
-        if (paceMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(paceMs));
-        const double t0 = NowMs();
-        rt::Picture picture = rt::LoadPicture(InTurn(dir, mp, k)).Value();
-        const double t1 = NowMs();
-        picture = rt::Picture();
-        const double t2 = NowMs();
-        if (tjDecompress2(handle, jpegs[k].data(), jpegs[k].size(), pixels.data(), sizes[k].width(),
-                          sizes[k].width() * 4, sizes[k].height(), TJPF_BGRX, 0) != 0)
-            throw std::runtime_error(tjGetErrorStr2(handle));
-        const double t3 = NowMs();
-        if (r < 0) continue;
-        program.push_back(t1 - t0);
-        floor.push_back(t3 - t2);
+// The two photos of a size class, in memory for the decode into a ready buffer.
+class Reference {
+public:
+    Reference(const std::string& dir, int mp) : handle_(tjInitDecompress()) {
+        for (int k = 0; k < 2; ++k) {
+            jpegs_[k] = ReadFile(InTurn(dir, mp, k));
+            sizes_[k] = JpegSize(handle_, jpegs_[k]);
+        }
+        const size_t largest = size_t(std::max(sizes_[0].width() * sizes_[0].height(), sizes_[1].width() * sizes_[1].height()));
+        pixels_.assign(largest * 4, 0);  // allocated and touched before any figure
     }
-    tjDestroy(handle);
-    return {Median(program), Median(floor)};
+    ~Reference() { tjDestroy(handle_); }
+    Reference(const Reference&) = delete;
+    Reference& operator=(const Reference&) = delete;
+
+    // What tjbench measures: tjDecompress2 of photo k, already in memory, into the ready buffer.
+    double DecodeMs(int k) {
+        const double t0 = NowMs();
+        if (tjDecompress2(handle_, jpegs_[k].data(), jpegs_[k].size(), pixels_.data(), sizes_[k].width(),
+                          sizes_[k].width() * 4, sizes_[k].height(), TJPF_BGRX, 0) != 0)
+            throw std::runtime_error(tjGetErrorStr2(handle_));
+        return NowMs() - t0;
+    }
+
+private:
+    tjhandle handle_;
+    std::vector<unsigned char> jpegs_[2];
+    QSize sizes_[2];
+    std::vector<unsigned char> pixels_;
+};
+
+void Choose(const Way& way) {
+    rt::SetHugePixelPagesForTests(way.hugePages);
+    rt::SetPagesAheadForTests(way.pagesAhead);
+    rt::SetPagesAheadLeapForTests(way.leapAhead);
 }
+
+// LoadPicture of photo k in the way chosen, then (the picture released) the
+// decode into the ready buffer, each load paceMs after the previous picture went.
+void Round(const std::string& dir, int mp, int k, int paceMs, Reference& reference, Samples* into) {
+    if (paceMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(paceMs));
+    const double t0 = NowMs();
+    rt::Picture picture = rt::LoadPicture(InTurn(dir, mp, k)).Value();
+    const double t1 = NowMs();
+    picture = rt::Picture();
+    const double ready = reference.DecodeMs(k);
+    if (!into) return;
+    into->load.push_back(t1 - t0);
+    into->ready.push_back(ready);
+}
+
+// Each way's loads, the ways taking turns round after round so that all of them
+// meet the machine's load alike; the first round of each photo warms caches and
+// is dropped.
+std::vector<Samples> Measure(const std::string& dir, int mp, int paceMs, int runs, const std::vector<Way>& ways) {
+    Reference reference(dir, mp);
+    std::vector<Samples> samples(ways.size());
+    for (int r = -2; r < runs; ++r)
+        for (size_t w = 0; w < ways.size(); ++w) {
+            Choose(ways[w]);
+            Round(dir, mp, (r + 2) % 2, paceMs, reference, r < 0 ? nullptr : &samples[w]);
+        }
+    Choose({});
+    return samples;
+}
+
+void Emit(const std::string& figure, const Samples& s) {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < s.load.size(); ++i) ratios.push_back(s.load[i] / s.ready[i]);
+    EmitMsSpread(figure, s.load, s.ready, ratios, 1.05);
+}
+
+std::string Pace(int paceMs) { return paceMs ? " at a 3 s pace" : " back to back"; }
 
 }  // namespace
 
 // The figures: back to back and at a 3 s pace, as the program loads.
 void Loads(const std::string& dir) {
-    for (int mp : {12, 24, 50}) {
-        const Timing t = Measure(dir, mp, 0, mp <= 24 ? 10 : 6);
-        EmitMs("load " + std::to_string(mp) + " MP, two sizes in turn", t.load, t.ready, 1.05);
-    }
-    for (int mp : {12, 24, 50}) {
-        const Timing t = Measure(dir, mp, 3000, 4);
-        EmitMs("load " + std::to_string(mp) + " MP at a 3 s pace", t.load, t.ready, 1.05);
-    }
+    for (const int paceMs : {0, 3000})
+        for (int mp : {12, 24, 50}) {
+            const int runs = paceMs ? 8 : mp <= 24 ? 16 : 10;
+            const Samples s = Measure(dir, mp, paceMs, runs, {Way{}})[0];
+            Emit("load " + std::to_string(mp) + " MP" + (paceMs ? " at a 3 s pace" : ", two sizes in turn"), s);
+        }
 }
 
 // Every way of getting fresh memory, back to back and at a 3 s pace: the table
 // the program's choice was made from.
 void LoadWays(const std::string& dir) {
-    const Way ways[] = {
-        {"huge pages, pages ahead", true, true},
-        {"huge pages", true, false},
-        {"4 KB pages, pages ahead", false, true},
-        {"4 KB pages", false, false},
+    const std::vector<Way> ways = {
+        {"huge pages, pages ahead, leaping", true, true, true},
+        {"huge pages, pages ahead", true, true, false},
+        {"huge pages", true, false, {}},
+        {"4 KB pages, pages ahead, leaping", false, true, true},
+        {"4 KB pages, pages ahead", false, true, false},
+        {"4 KB pages", false, false, {}},
     };
     for (const int paceMs : {0, 3000})
-        for (int mp : {12, 24, 50})
-            for (const Way& way : ways) {
-                rt::SetHugePixelPagesForTests(way.hugePages);
-                rt::SetPagesAheadForTests(way.pagesAhead);
-                const Timing t = Measure(dir, mp, paceMs, paceMs ? 4 : (mp <= 24 ? 10 : 6));
-                EmitMs("load " + std::to_string(mp) + " MP" + (paceMs ? " at a 3 s pace" : " back to back") + ", " +
-                           way.name,
-                       t.load, t.ready, 1.05);
-            }
-    rt::SetHugePixelPagesForTests(std::nullopt);
-    rt::SetPagesAheadForTests(std::nullopt);
+        for (int mp : {12, 24, 50}) {
+            const std::vector<Samples> samples = Measure(dir, mp, paceMs, paceMs ? 6 : 10, ways);
+            for (size_t w = 0; w < ways.size(); ++w)
+                Emit("load " + std::to_string(mp) + " MP" + Pace(paceMs) + ", " + ways[w].name, samples[w]);
+        }
 }
 
 }  // namespace bench

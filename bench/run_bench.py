@@ -126,7 +126,9 @@ def print_table(rows):
         ratio = "-" if row.get("ratio") is None else f"{row['ratio']:.2f}"
         print(f"{row['figure']:<44} {fmt(value, unit_ms):>9} {unit if unit_ms else '':<2} "
               f"{fmt(row.get('baseline'), unit_ms):>12} {ratio:>7} {target:>7}  {'ok' if met(row) else 'MISSED'}"
-              + ("" if unit_ms else f"   ({unit})"))
+              + ("" if unit_ms else f"   ({unit})")
+              + (f"   (ratios {row['ratio_iqr'][0]:.2f}–{row['ratio_iqr'][1]:.2f}, load {row['load_average'][0]:.0f})"
+                 if "ratio_iqr" in row else ""))
 
 
 def cpu_times():

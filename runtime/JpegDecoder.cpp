@@ -10,6 +10,7 @@
 #include <array>
 #include <csetjmp>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "runtime/JpegScanPrices.h"
@@ -311,18 +312,21 @@ void InksToRgb(uchar* row, JDIMENSION width, bool inverted) {
 }
 
 // Decodes every row into pixels; false (with failure.outcome) when any row could
-// not be written.
-bool ReadRows(Decoder& d, const QImage& image, uchar* pixels, qsizetype bytesPerLine) {
+// not be written. A helper maps image's pages ahead of the rows (ahead, started
+// here once the rows come if it has not started yet).
+bool ReadRows(Decoder& d, const QImage& image, std::optional<PagesAheadOfWriter>& ahead, uchar* pixels,
+              qsizetype bytesPerLine) {
     if (setjmp(d.failure.jump)) return false;
     d.cinfo.progress = &d.monitor.manager;
     jpeg_start_decompress(&d.cinfo);
     if (jpeg_has_multiple_scans(&d.cinfo) && d.source.ended && AlmostNothing(d, d.source.read)) return false;
-    MapPagesAheadOfRows(image);
+    if (!ahead) ahead.emplace(image);
     while (d.cinfo.output_scanline < d.cinfo.output_height) {
         JSAMPROW rows[16];
         const JDIMENSION first = d.cinfo.output_scanline;
         const JDIMENSION count = std::min<JDIMENSION>(16, d.cinfo.output_height - first);
         for (JDIMENSION i = 0; i < count; ++i) rows[i] = pixels + qsizetype(first + i) * bytesPerLine;
+        ahead->RowsWritten(int(first));
         const JDIMENSION got = jpeg_read_scanlines(&d.cinfo, rows, count);
         if (got == 0) return false;
         if (d.cinfo.out_color_space == JCS_CMYK)
@@ -464,9 +468,17 @@ JpegDecoding DecodeJpeg(QIODevice& file, const JpegLimits& limits) {
         result.outcome = JpegDecoding::OutOfMemory;
         return result;
     }
-    if (!ReadRows(d, image, image.bits(), image.bytesPerLine())) {
-        result.outcome = d.failure.outcome;
-        return result;
+    {
+        // The pages of a file of one scan are needed as soon as the decode starts,
+        // and its helper starts with the buffer. A file of several scans is read
+        // whole before its first row, and may still be refused then: its helper
+        // waits for the rows, so that a refused file costs none of its buffer.
+        std::optional<PagesAheadOfWriter> ahead;
+        if (!jpeg_has_multiple_scans(&d.cinfo)) ahead.emplace(image);
+        if (!ReadRows(d, image, ahead, image.bits(), image.bytesPerLine())) {
+            result.outcome = d.failure.outcome;
+            return result;
+        }
     }
     image = Upright(std::move(image), orientation);
     if (image.isNull()) {

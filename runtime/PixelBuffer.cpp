@@ -5,9 +5,7 @@
 #include <sys/mman.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -22,13 +20,23 @@ namespace {
 
 constexpr size_t kHugePage = 2 * 1024 * 1024;
 
+// A writer's position with this bit set: no image uses the buffer any more, or
+// its writer stopped.
+constexpr uint64_t kStop = uint64_t(1) << 63;
+// The position of a writer that does not say where it is.
+constexpr uint64_t kUnbounded = kStop - 1;
+// A helper that a writer has caught up with goes on this far ahead of it, so
+// that the two fault different pages at once instead of the same ones in turn.
+constexpr uint64_t kLeapBytes = 2 * kHugePage;
+
 // A mapping is used by its images and, while it works ahead of the writer, by the
 // page helper; the last of them unmaps it.
 struct Mapping {
     void* start;
     size_t length;
     std::atomic<int> users{1};
-    std::atomic<bool> released{false};  // no image uses it any more
+    std::atomic<uint64_t> writer{kUnbounded};  // bytes written from the start, and kStop
+    std::atomic<bool> inStep{false};           // the helper is mapping a step of it now
 };
 
 void Drop(Mapping* mapping) {
@@ -37,17 +45,108 @@ void Drop(Mapping* mapping) {
     delete mapping;
 }
 
-// QImage's cleanup function: the last image using the mapping is gone.
-std::mutex& LiveMutex();
-std::vector<Mapping*>& Live();
+// One thread that has the kernel map and clear fresh buffers from their start
+// on, in steps of 2 MB, while their writers follow behind; one step of each
+// buffer in turn. A page the writer reaches first is simply left alone:
+// populating never changes what a page holds.
+class PageHelper {
+public:
+    static PageHelper& Instance() {
+        // Never destroyed: the thread waits on it while the program ends.
+        static auto* helper = new PageHelper;
+        return *helper;
+    }
 
+    void Populate(Mapping* mapping) {
+        mapping->users.fetch_add(1);
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            queue_.push_back(mapping);
+            if (!started_) {
+                started_ = true;
+                std::thread([this] { Serve(); }).detach();
+            }
+        }
+        events_.fetch_add(1);
+        events_.notify_one();
+    }
+
+private:
+    struct Job {
+        Mapping* mapping;
+        size_t done = 0;
+    };
+
+    // The next 2 MB of job; false once it is finished or stopped.
+    static bool MapStep(Job& job) {
+        Mapping* mapping = job.mapping;
+        const uint64_t writer = mapping->writer.load();
+        if (writer & kStop) return false;
+        // Where the kernel gives pages slower than the writer writes, the writer
+        // catches up; the helper then leaps ahead of it rather than follow.
+        if (writer != kUnbounded && job.done < writer + kLeapBytes)
+            job.done = size_t((writer + kLeapBytes + kHugePage - 1) / kHugePage * kHugePage);
+        if (job.done >= mapping->length) return false;
+        // Whoever stops the writer waits for a step begun before the stop was seen.
+        mapping->inStep = true;
+        const bool stopped = mapping->writer.load() & kStop;
+        // Fails on kernels before 5.14; the writer then faults the pages in itself.
+        const bool mapped =
+            !stopped && ::madvise(static_cast<char*>(mapping->start) + job.done, kHugePage, MADV_POPULATE_WRITE) == 0;
+        mapping->inStep = false;
+        mapping->inStep.notify_all();
+        job.done += kHugePage;
+        return mapped;
+    }
+
+    void Serve() {
+        pthread_setname_np(pthread_self(), "page helper");
+        std::vector<Job> jobs;
+        for (;;) {
+            const unsigned seen = events_.load();
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                for (Mapping* mapping : queue_) jobs.push_back({mapping});
+                queue_.clear();
+            }
+            for (auto job = jobs.begin(); job != jobs.end();) {
+                if (MapStep(*job)) {
+                    ++job;
+                    continue;
+                }
+                Drop(job->mapping);
+                job = jobs.erase(job);
+            }
+            if (jobs.empty()) events_.wait(seen);  // until a buffer comes
+        }
+    }
+
+    std::mutex mutex_;
+    std::vector<Mapping*> queue_;
+    std::atomic<unsigned> events_{0};
+    bool started_ = false;
+};
+
+void Stop(Mapping* mapping) { mapping->writer.fetch_or(kStop); }
+
+// The mappings images use now, so that a caller can name one by its image.
+std::mutex& LiveMutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+std::vector<Mapping*>& Live() {
+    static auto* live = new std::vector<Mapping*>;
+    return *live;
+}
+
+// QImage's cleanup function: the last image using the mapping is gone.
 void Unmap(void* info) {
     auto* mapping = static_cast<Mapping*>(info);
     {
         const std::lock_guard<std::mutex> lock(LiveMutex());
         std::erase(Live(), mapping);
     }
-    mapping->released = true;
+    Stop(mapping);
     Drop(mapping);
 }
 
@@ -68,66 +167,18 @@ Mapping* MapAligned(size_t bytes) {
     return new Mapping{reinterpret_cast<void*>(start), length};
 }
 
-// One thread that has the kernel map and clear fresh buffers from their start
-// on, in steps of 2 MB, while their writer follows behind. A page the writer
-// reaches first is simply skipped: populating never changes what a page holds.
-class PageHelper {
-public:
-    static PageHelper& Instance() {
-        // Never destroyed: the thread waits on it while the program ends.
-        static auto* helper = new PageHelper;
-        return *helper;
-    }
-
-    void Populate(Mapping* mapping) {
-        mapping->users.fetch_add(1);
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            queue_.push_back(mapping);
-            if (!started_) {
-                started_ = true;
-                std::thread([this] { Serve(); }).detach();
-            }
-        }
-        wake_.notify_one();
-    }
-
-private:
-    void Serve() {
-        pthread_setname_np(pthread_self(), "page helper");
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [this] { return !queue_.empty(); });
-            Mapping* mapping = queue_.front();
-            queue_.pop_front();
-            lock.unlock();
-            auto* at = static_cast<char*>(mapping->start);
-            for (size_t done = 0; done < mapping->length && !mapping->released.load(); done += kHugePage) {
-                // Fails on kernels before 5.14; the writer then faults the pages in itself.
-                if (::madvise(at + done, kHugePage, MADV_POPULATE_WRITE) != 0) break;
-            }
-            Drop(mapping);
-            lock.lock();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Mapping*> queue_;
-    bool started_ = false;
-};
-
 // On one core the helper would only take turns with the writer.
 bool PagesAhead() { return UsableCores() > 1; }
 
-// The mappings images use now, so that a caller can name one by its image.
-std::mutex& LiveMutex() {
-    static auto* mutex = new std::mutex;
-    return *mutex;
-}
-std::vector<Mapping*>& Live() {
-    static auto* live = new std::vector<Mapping*>;
-    return *live;
+// The mapping under image's pixels, held for the caller (who drops it), or null.
+Mapping* TakeMappingOf(const QImage& image) {
+    const std::lock_guard<std::mutex> lock(LiveMutex());
+    for (Mapping* mapping : Live())
+        if (mapping->start == image.constBits()) {
+            mapping->users.fetch_add(1);
+            return mapping;
+        }
+    return nullptr;
 }
 
 }  // namespace
@@ -153,13 +204,37 @@ QImage NewPixelBuffer(int width, int height, QImage::Format format) {
 
 void MapPagesAheadOfRows(const QImage& image) {
     if (!PagesAhead()) return;
-    const std::lock_guard<std::mutex> lock(LiveMutex());
-    for (Mapping* mapping : Live())
-        if (mapping->start == image.constBits()) {
-            // The caller's image keeps the mapping alive while it is handed over.
-            PageHelper::Instance().Populate(mapping);
-            return;
-        }
+    if (Mapping* mapping = TakeMappingOf(image)) {
+        PageHelper::Instance().Populate(mapping);
+        Drop(mapping);
+    }
+}
+
+PagesAheadOfWriter::PagesAheadOfWriter(const QImage& image) : bytesPerLine_(image.bytesPerLine()) {
+    if (!PagesAhead()) return;
+    Mapping* mapping = TakeMappingOf(image);
+    if (!mapping) return;
+    mapping_ = mapping;
+    mapping->writer = 0;
+    PageHelper::Instance().Populate(mapping);
+}
+
+PagesAheadOfWriter::~PagesAheadOfWriter() {
+    auto* mapping = static_cast<Mapping*>(mapping_);
+    if (!mapping) return;
+    Stop(mapping);
+    while (mapping->inStep.load()) mapping->inStep.wait(true);
+    Drop(mapping);
+}
+
+void PagesAheadOfWriter::RowsWritten(int rows) {
+    auto* mapping = static_cast<Mapping*>(mapping_);
+    if (!mapping) return;
+    const uint64_t bytes = uint64_t(rows) * uint64_t(bytesPerLine_);
+    // Never clears a stop.
+    uint64_t now = mapping->writer.load();
+    while (!(now & kStop) && now < bytes && !mapping->writer.compare_exchange_weak(now, bytes)) {
+    }
 }
 
 }  // namespace rt

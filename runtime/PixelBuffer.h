@@ -20,12 +20,33 @@ constexpr qsizetype kMappedPixelBufferBytes = 4 * 1024 * 1024;
 // Null when no memory can be had, as a QImage of that size would be.
 QImage NewPixelBuffer(int width, int height, QImage::Format format = QImage::Format_RGB32);
 
-// Called just before the caller writes image's rows in order from the top (a
-// decode, once its rows start coming): a helper thread maps the pages of a
-// large new buffer ahead of it, on a core of its own. Not before the rows come:
-// a decode refused earlier would have made its whole buffer resident for
-// nothing. The helper stops at once when the last image using the buffer goes.
+// Called just before the caller writes image's rows in order from the top
+// without saying how far it has come (a shrink, an AND): a helper thread maps
+// the pages of a large new buffer from the top on, on a core of its own. The
+// helper stops at once when the last image using the buffer goes.
 void MapPagesAheadOfRows(const QImage& image);
+
+// While one lives, the helper thread maps the pages of image's large new buffer
+// ahead of a writer that fills it row after row from the top (a decode) and
+// says how far it has come: where the kernel is slower to give pages than the
+// writer is to fill them, the helper leaps ahead of the writer once caught up,
+// and the two fault pages side by side. When it goes (the rows are written, or
+// the decode was refused or cancelled), the helper has stopped: it touches the
+// buffer no more.
+class PagesAheadOfWriter {
+public:
+    explicit PagesAheadOfWriter(const QImage& image);
+    ~PagesAheadOfWriter();
+    PagesAheadOfWriter(const PagesAheadOfWriter&) = delete;
+    PagesAheadOfWriter& operator=(const PagesAheadOfWriter&) = delete;
+
+    // The rows above row are written.
+    void RowsWritten(int row);
+
+private:
+    void* mapping_ = nullptr;
+    qsizetype bytesPerLine_;
+};
 
 // Whether big buffers are advised for transparent huge pages.
 constexpr bool kHugePixelPages = true;

@@ -13,6 +13,7 @@
 #include <optional>
 #include <thread>
 #include <vector>
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <fstream>
@@ -197,6 +198,57 @@ TEST(PixelBuffer, PagesAheadOfTheRowsAreMappedWithoutChangingWhatTheWriterWrote)
     for (int y = 0; y < 3000; ++y)
         for (qsizetype x = 0; x < bytesPerLine; x += 997) wrong += bits[y * bytesPerLine + x] != y % 251;
     EXPECT_EQ(wrong, 0);
+}
+
+// Bytes of [start, start + bytes) that are mapped, in 4 KB pages.
+size_t ResidentBytes(const uchar* start, size_t bytes) {
+    const size_t pages = (bytes + 4095) / 4096;
+    std::vector<unsigned char> resident(pages);
+    if (::mincore(const_cast<uchar*>(start), bytes, resident.data()) != 0) return 0;
+    size_t count = 0;
+    for (const unsigned char r : resident) count += r & 1;
+    return count * 4096;
+}
+
+TEST(PixelBuffer, PagesAheadOfAWriterThatSaysWhereItIsAreMappedWithoutChangingWhatItWrote) {
+    rt::SetPagesAheadForTests(true);
+    QImage image = rt::NewPixelBuffer(4000, 3000);  // 48 MB, rows of 16,000 bytes
+    uchar* bits = image.bits();
+    const size_t total = size_t(image.sizeInBytes());
+    {
+        rt::PagesAheadOfWriter ahead(image);
+        for (int y = 0; y < 3000; y += 16) {
+            ahead.RowsWritten(y);
+            for (int row = y; row < std::min(y + 16, 3000); ++row) std::memset(bits + row * 16000, row % 251, 16000);
+        }
+    }
+    EXPECT_TRUE(AllResident(bits, total));
+    int wrong = 0;
+    for (int y = 0; y < 3000; ++y)
+        for (int x = 0; x < 16000; x += 997) wrong += bits[y * 16000 + x] != y % 251;
+    EXPECT_EQ(wrong, 0);
+}
+
+// A refused or cancelled decode: its writer stops, and with it the helper.
+TEST(PixelBuffer, AStoppedWritersPagesAreMappedNoMoreAndItsBufferGoesWithItsImage) {
+    rt::SetPagesAheadForTests(true);
+    const int before = rt::LivePixelMappingsForTests();
+    const uchar* bits = nullptr;
+    const size_t total = size_t(8000) * 6000 * 4;  // 192 MB
+    {
+        const QImage image = rt::NewPixelBuffer(8000, 6000);
+        bits = image.constBits();
+        { const rt::PagesAheadOfWriter ahead(image); }
+        const size_t residentWhenStopped = ResidentBytes(bits, total);
+        // The helper takes buffers in turn: once another one is mapped whole, it
+        // has seen the stop.
+        const QImage other = rt::NewPixelBuffer(2048, 1024);
+        rt::MapPagesAheadOfRows(other);
+        ASSERT_TRUE(WaitFor([&] { return AllResident(other.constBits(), size_t(other.sizeInBytes())); }));
+        EXPECT_EQ(ResidentBytes(bits, total), residentWhenStopped) << "the helper went on after its writer stopped";
+    }
+    EXPECT_EQ(rt::LivePixelMappingsForTests(), before);
+    EXPECT_TRUE(WaitFor([&] { return !MappedWhole(bits, total); })) << "the stopped writer's buffer is still mapped";
 }
 
 TEST(PixelBuffer, ABufferReleasedWhileItsPagesAreMappedAheadGoesAtOnce) {

@@ -90,6 +90,9 @@ void SetHugePixelPagesForTests(std::optional<bool> on);
 // Pages of buffers written in rows mapped ahead by the helper, or not; nullopt:
 // as the program chooses (on more than one core).
 void SetPagesAheadForTests(std::optional<bool> on);
+// Whether the helper hears where a decode has come to, and leaps ahead of it
+// once caught up; nullopt: as the program does.
+void SetPagesAheadLeapForTests(std::optional<bool> on);
 // Bytes the helper has mapped ahead of writers, in this process so far.
 int64_t PagesPopulatedAheadForTests();
 

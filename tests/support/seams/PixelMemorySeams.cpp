@@ -23,6 +23,7 @@ std::atomic<bool> freshPixelsMarked{false};
 std::atomic<int> hugePages{-1};  // -1: as the program chooses
 std::atomic<int> pagesAhead{-1};
 std::atomic<int64_t> populatedBytes{0};
+std::atomic<int> leapAhead{-1};
 
 std::atomic<int> liveBuffers{0};
 
@@ -47,6 +48,7 @@ void SetFreshPixelsMarkedForTests(bool marked) { freshPixelsMarked = marked; }
 void SetHugePixelPagesForTests(std::optional<bool> on) { hugePages = on ? int(*on) : -1; }
 void SetPagesAheadForTests(std::optional<bool> on) { pagesAhead = on ? int(*on) : -1; }
 int64_t PagesPopulatedAheadForTests() { return populatedBytes; }
+void SetPagesAheadLeapForTests(std::optional<bool> on) { leapAhead = on ? int(*on) : -1; }
 
 }  // namespace rt
 
@@ -99,4 +101,18 @@ TESSALY_WRAP(void, _ZN2rt19MapPagesAheadOfRowsERK6QImage, (const QImage& image))
     if (ahead == 0) return;
     const rt::seams::SpareCore spare(ahead > 0);
     TESSALY_REAL(_ZN2rt19MapPagesAheadOfRowsERK6QImage)(image);
+}
+
+// rt::PagesAheadOfWriter::PagesAheadOfWriter(const QImage&): as above; turned
+// off, it follows a null image, which has no buffer to map.
+TESSALY_WRAP(void, _ZN2rt18PagesAheadOfWriterC1ERK6QImage, (rt::PagesAheadOfWriter * ahead, const QImage& image)) {
+    const int on = rt::pagesAhead;
+    const rt::seams::SpareCore spare(on > 0);
+    TESSALY_REAL(_ZN2rt18PagesAheadOfWriterC1ERK6QImage)(ahead, on == 0 ? QImage() : image);
+}
+
+// rt::PagesAheadOfWriter::RowsWritten(int): not heard, the helper never knows
+// where the writer is, and never leaps ahead of it.
+TESSALY_WRAP(void, _ZN2rt18PagesAheadOfWriter11RowsWrittenEi, (rt::PagesAheadOfWriter * ahead, int row)) {
+    if (rt::leapAhead != 0) TESSALY_REAL(_ZN2rt18PagesAheadOfWriter11RowsWrittenEi)(ahead, row);
 }

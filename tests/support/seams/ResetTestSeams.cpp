@@ -15,6 +15,7 @@ void ResetTestSeams() {
     SetPixelMappingFailsForTests(false);
     SetHugePixelPagesForTests(std::nullopt);
     SetPagesAheadForTests(std::nullopt);
+    SetPagesAheadLeapForTests(std::nullopt);
     SetAvailableMemoryForTests(-1);
     SetFreshPixelsMarkedForTests(false);
     SetDecodeHookForTests(nullptr);

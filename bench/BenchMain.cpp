@@ -8,8 +8,10 @@
 //   tessaly-bench preview DIR            LoadPicture + ZoomPic against a bare decode, scale and AND
 //   tessaly-bench tiling DIR W H         1,000 pictures, built-in and photo slots, against bare QPainter
 //   tessaly-bench paced W H              300 paced pictures: CPU time over wall time
-//   tessaly-bench paced-photos DIR       300 paced pictures of 24 MP photos on a real screen against a bare
-//                                        QPainter painting the same rectangles: rate, latency
+//   tessaly-bench paced-photos DIR [program|bare]
+//                                        300 paced pictures of 24 MP photos on a real screen against a bare
+//                                        QPainter painting the same rectangles: rate, latency (one side
+//                                        alone, to profile it)
 //   tessaly-bench save DIR               SavePicture against a bare QSaveFile write of the same bitmap
 //   tessaly-bench memory DIR             peak resident memory with five photos in the slots
 //   tessaly-bench heldkey DIR            16 Down presses in the dialog over 24 MP photos against one preview
@@ -317,7 +319,7 @@ std::string Samples(const std::vector<PacedRound>& rounds, double PacedRound::*f
     return out;
 }
 
-void PacedPhotos(const std::string& dir) {
+void PacedPhotos(const std::string& dir, const std::string& only) {
     vizOdeRodid w;
     w.Load();
     Settle();
@@ -378,10 +380,12 @@ void PacedPhotos(const std::string& dir) {
             Tell("bare QPainter", int(bareRects.size()), bare.back());
         };
         // Taking turns to go first, so neither always runs on the other's leftovers.
-        if (r % 2 == 0) programRound(), bareRound();
+        if (only == "program") programRound();
+        else if (only == "bare") bareRound();
+        else if (r % 2 == 0) programRound(), bareRound();
         else bareRound(), programRound();
         Settle();
-        if (programRects != bareRects) ++differing;
+        if (only.empty() && programRects != bareRects) ++differing;
     }
     if (differing) std::fprintf(stderr, "paced: %d rounds painted other rectangles than the bare QPainter\n", differing);
     const std::string name = "paced " + std::to_string(screen.width()) + "x" + std::to_string(screen.height()) +
@@ -391,6 +395,7 @@ void PacedPhotos(const std::string& dir) {
     std::fprintf(stderr, "  rounds, program / bare: pictures/s %s / %s; p95 %s / %s ms\n",
                  Samples(program, &PacedRound::perSecond).c_str(), Samples(bare, &PacedRound::perSecond).c_str(),
                  Samples(program, &PacedRound::p95).c_str(), Samples(bare, &PacedRound::p95).c_str());
+    if (!only.empty()) return;  // a profile of one side: no figures
     bench::EmitAgainst(name + ", pictures/s against bare QPainter", "pictures/s", rate, bareRate, 0.95, true);
     bench::EmitAgainst(name + ", p95 against bare QPainter", "ms", p95, bareP95, 1.05, false);
     bench::EmitAtLeast(name + ", pictures/s", "pictures/s", rate, 59);
@@ -552,7 +557,7 @@ int main(int argc, char** argv) {
         else if (command == "load-ways") bench::LoadWays(Arg(argc, argv, 2));
         else if (command == "single-preview") bench::SinglePreview(std::vector<std::string>(argv + 2, argv + argc));
         else if (command == "preview") Preview(Arg(argc, argv, 2));
-        else if (command == "paced-photos") PacedPhotos(Arg(argc, argv, 2));
+        else if (command == "paced-photos") PacedPhotos(Arg(argc, argv, 2), argc > 3 ? argv[3] : "");
         else if (command == "tiling") Tiling(Arg(argc, argv, 2), width, height);
         else if (command == "paced") Paced(width, height);
         else if (command == "save") Save(Arg(argc, argv, 2));

@@ -219,12 +219,13 @@ def main():
         for row in rows:
             print(json.dumps(row, ensure_ascii=False), flush=True)
         single, rest, paced, never = rows
-        iqr = paced["iqr"]
         missed = single["not_shown_before_the_next"] + rest["not_shown_before_the_next"]
-        table.append(f"| {side} | {single['median']} / {rest['median']} ms"
-                     + (f", {missed} of {len(single['samples']) + len(rest['samples'])} not shown before the next press"
-                        if missed else "") + f" | {paced['median']} ms "
-                     f"({iqr[0]}–{iqr[1]}; {paced['max']}) | {never['median']} of {never['presses']} |")
+        singles = f"{single['median']} / {rest['median']} ms" + (
+            f", {missed} of {len(single['samples']) + len(rest['samples'])} not shown before the next press"
+            if missed else "")
+        iqr = paced["iqr"]
+        shown = "–" if paced["median"] is None else f"{paced['median']} ms ({iqr[0]}–{iqr[1]}; {paced['max']})"
+        table.append(f"| {side} | {singles} | {shown} | {never['median']} of {never['presses']} |")
     print("\n".join(table), file=sys.stderr)
     return 0
 

@@ -68,10 +68,11 @@ int BareCollage::Run(const std::vector<QImage>& copies, const CollageRects& rect
     QPainter painter(&canvas_);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     const auto paint = [&](const QImage& source, const QRect& target) {
-        timing.PaintStarts();
+        const QRect shown = target.intersected(rect());
+        if (!shown.isEmpty()) timing.PaintStarts();
         painter.setRenderHint(QPainter::SmoothPixmapTransform, target.size() != source.size());
         painter.drawImage(target, source);
-        update(target.intersected(rect()));
+        update(shown);
         if (painted) painted->push_back(target);
     };
     for (int n = 0; n < count; ++n) {

@@ -353,7 +353,7 @@ void PacedPhotos(const std::string& dir, const std::string& only) {
                 if (&box != &w.Picture3()) return;
                 ++pictures;
                 programRects.push_back(target);
-                timing.PaintStarts();
+                if (target.intersects(QRect(QPoint(), window.size()))) timing.PaintStarts();
             });
             rt::SetDoEventsHookForTests([&] {
                 if (++pumped == kPaced) Click(rt::WidgetOf(w.Picture3()));

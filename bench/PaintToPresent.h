@@ -13,6 +13,8 @@ namespace bench {
 class PaintToPresent {
 public:
     // A picture's paint begins; the first of several before one present counts.
+    // Only a picture with a part in the window: one wholly outside it is never
+    // presented, and timing it would count the wait for the next picture's present.
     void PaintStarts() {
         if (started_ < 0) started_ = NowMs();
     }

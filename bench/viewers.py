@@ -141,13 +141,15 @@ class Viewers(Stepping):
             due = pressed + gap
             while time.monotonic() < due:
                 time.sleep(0.0005)
-            pressed = screen.press_down()
             row += 1
             want = row % SOURCES
+            # Six photos take turns: a spot six rows behind shows the same mark, which must
+            # go first. Read before the press: a photo shown before the first read after it
+            # is this press's photo, not a stale one.
+            stale = mark_of(screen.pixel(*spot)) == want
+            pressed = screen.press_down()
             following = pressed + (stepping.GAPS[k + 1] if k + 1 < len(stepping.GAPS) else 2.0)
             seen = None
-            # Six photos take turns: a spot six rows behind shows the same mark, which must go first.
-            stale = mark_of(screen.pixel(*spot)) == want
             while time.monotonic() < following:
                 shows = mark_of(screen.pixel(*spot))
                 if shows == want and not stale:

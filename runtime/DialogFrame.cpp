@@ -4,6 +4,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "runtime/TitleStrip.h"
+#include "runtime/WindowSystem.h"
+
 namespace rt {
 namespace {
 
@@ -12,14 +15,25 @@ constexpr Qt::WindowStates kRefused = Qt::WindowMinimized | Qt::WindowMaximized 
 }  // namespace
 
 void DialogFrame::Apply(QWidget& window) {
-    window.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    // Equal minimum and maximum sizes tell the window manager to offer no resizing or maximising.
+    const QSize client = window.size();
+    if (OnWayland()) {
+        window.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+        // Its close box closes the window as the desktop's would: through closeEvent.
+        titleHeight_ = (new TitleStrip(window))->Height();
+        client_ = new QWidget(&window);
+        client_->setObjectName(QStringLiteral("tessalyClientArea"));
+    } else {
+        window.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    }
     on_ = true;
-    window.setFixedSize(window.size());
+    Resize(window, client);
 }
 
-void DialogFrame::Resized(QWidget& window) {
-    if (on_) window.setFixedSize(window.size());
+void DialogFrame::Resize(QWidget& window, const QSize& client) {
+    const QSize size(client.width(), client.height() + titleHeight_);
+    // Equal minimum and maximum sizes tell the window manager to offer no resizing or maximising.
+    if (on_) window.setFixedSize(size); else window.resize(size);
+    if (client_) client_->setGeometry(0, titleHeight_, client.width(), client.height());
 }
 
 void DialogFrame::StateMayHaveChanged(QWidget& window) {

@@ -20,7 +20,7 @@ Form::Form() : window_(new FormWindow(*this)) { UseAccessibleRoles(); }
 
 FormWindow::FormWindow(Form& form) : QWidget(nullptr), form_(&form) {}
 
-Parent::Parent(Form* form) : window_(InWidget(form->window_).Window()) {}
+Parent::Parent(Form* form) : window_(InWidget(&form->window_->ClientArea()).Window()) {}
 
 Form::~Form() {
     if (FormWindow* window = window_) {
@@ -65,8 +65,7 @@ void Form::Move(float left, float top) {
 }
 
 void Form::SetClientSize(float width, float height) {
-    window_->resize(NearestLogical(QRect(0, 0, ToPixels(width), ToPixelsY(height))).size());
-    window_->frame_.Resized(*window_);
+    window_->frame_.Resize(*window_, NearestLogical(QRect(0, 0, ToPixels(width), ToPixelsY(height))).size());
 }
 
 void Form::SetBackColor(uint32_t colour) {

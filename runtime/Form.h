@@ -55,7 +55,8 @@ protected:
     void SetStartCentred(bool centred) { startCentred_ = centred; }
     // A dialog's frame: title bar and close box only, at the client size set
     // (before or after) and no other: requests to resize, maximise or minimise
-    // it are refused or undone.
+    // it are refused or undone. Set before the controls are made: on native
+    // Wayland they go below the program's own title bar.
     void SetDialogFrame();
     void SetTabOrder(const std::vector<TabStop>& controls);
     // Enter presses the default button (or the focused button), which is drawn

@@ -20,6 +20,8 @@ public:
 
     // The form of this window; null while it is being deleted.
     Form* OwnForm() const { return form_; }
+    // Where the form's controls go (below the own title bar of a dialog on native Wayland).
+    QWidget& ClientArea() { return frame_.ClientArea(*this); }
 
 protected:
     bool event(QEvent* event) override;

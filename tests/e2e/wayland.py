@@ -12,10 +12,12 @@ no QT_QPA_PLATFORM: the program runs on XWayland.
 
 Both walk the same road: start-up maximised on the whole output; the dialog
 above the main window, with its preview; a click on the blocked main window,
-after which Esc still reaches the dialog; a minimise request on the dialog,
-after which the dialog is still there to answer Esc; a message box over its
-window, which also keeps the keyboard through a click on the main window;
-Tessaly.bmp as large as the output; Alt+Q."""
+after which Esc still reaches the dialog; on XWayland a minimise request on
+the dialog, after which the dialog is still there to answer Esc, natively the
+program's own title bar on the dialog, which offers nothing to ask it with; a
+message box over its window, which also keeps the keyboard through a click on
+the main window; natively the own title bars of the box and the dialog
+dragged and closed; Tessaly.bmp as large as the output; Alt+Q."""
 
 import os
 import shutil
@@ -26,8 +28,8 @@ import time
 
 sys.dont_write_bytecode = True  # nothing of ours lands in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from road import TITLE, check_preview_of, make_picture, preview_rows, preview_size, slot_rects  # noqa: E402
-from xdesk import (TEAL, Compositor, StepFailed, Steps, Unavailable, read_bmp, road_arguments, run_road,  # noqa: E402
+from road import CHECK_BOX, TITLE, check_preview_of, make_picture, preview_rows, preview_size, slot_rects  # noqa: E402
+from xdesk import (TEAL, Compositor, StepFailed, Steps, Unavailable, px, read_bmp, road_arguments, run_road,  # noqa: E402
                    unwatch, wait_until, watch)
 
 SCREEN = (1280, 1024)
@@ -120,7 +122,8 @@ class Session(Steps):
         folder = os.path.join(self.home, "program")
         pictures = os.path.join(folder, "pictures")
         os.makedirs(pictures)
-        make_picture(os.path.join(pictures, "one.bmp"), "one.bmp")
+        for name in ("one.bmp", "two.bmp"):
+            make_picture(os.path.join(pictures, name), name)
         exe = os.path.join(folder, os.path.basename(self.args.exe))
         shutil.copy2(self.args.exe, exe)
         self.folder = folder
@@ -194,28 +197,42 @@ class Session(Steps):
             wait_until("slot 2 still showing one.bmp", lambda: preview_rows(
                 self.comp.shot(), self.origin, 2, *preview_size("one.bmp")) == self.chosen)
 
-        with self.step("5 maximise and minimise requests on the dialog: it stays within reach, as it was, "
-                       "and answers Esc"):
-            dialog = self.open_dialog()
-            if self.part == "native":
-                # Answered before the minimise that follows it: a dialog that kept its size
-                # in a maximised state would end the program's connection here.
-                self.maximise(dialog)
-            self.minimise(dialog)
-            if self.part == "native":
-                # The request reaches weston from the program itself: once granted, the dialog can
-                # only come back as a new window.
-                back = wait_until("the dialog back, anew, above the main window", lambda: (lambda views: views and views[
-                    0].surface != dialog.surface and self.check_above_main(views[0], "the dialog") and views[0])(
-                    self.program_views(DIALOG)))
-                if back.size != dialog.size:
-                    raise StepFailed(f"the dialog came back at {back.size[0]} x {back.size[1]}, opened at "
-                                     f"{dialog.size[0]} x {dialog.size[1]}")
-            else:
+        if self.part == "native":
+            with self.step("5 the dialog's own title bar: its caption and a close box alone, the controls at their "
+                           "designed places below it; clicks where Qt's maximise and minimise buttons were, and a "
+                           "double click on it, change nothing"):
+                dialog = self.open_dialog()
+                if dialog.size != (DIALOG_SIZE[0], DIALOG_SIZE[1] + self.STRIP):
+                    raise StepFailed(f"the dialog is {dialog.size[0]} x {dialog.size[1]}, not its client area "
+                                     f"{DIALOG_SIZE} with a title bar {self.STRIP} high above it")
+                wait_until("the dialog's own title bar", lambda: self.check_own_title_bar(dialog))
+                self.check_client_places(dialog)
+                for x in (dialog.x1 - 40, dialog.x1 - 63):
+                    self.comp.click(x, dialog.y0 + 15)
+                self.comp.x.run(["xdotool", "click", "--repeat", "2", "1"])
+                self.comp.park_pointer()
+                # The program takes the clicks before the keys that tick プレビュー anew: once its box
+                # has changed, whatever the clicks asked weston for has been asked.
+                x, y, w, h = (px(v) for v in CHECK_BOX)
+                check_box = (dialog.x0 + x, dialog.y0 + self.STRIP + y, w, h)
+                before = self.comp.shot()
+                for key in ("Tab", "Tab", "Tab", "space"):
+                    self.comp.key(key)
+                wait_until("プレビュー ticked anew", lambda: not self.comp.shot().crop_equal(before, *check_box))
+                views = self.program_views(DIALOG)
+                if [(v.surface, v.x0, v.y0, v.size) for v in views] != [
+                        (dialog.surface, dialog.x0, dialog.y0, dialog.size)]:
+                    raise StepFailed(f"the dialog {dialog} became {views} after the clicks on its title bar")
+                self.comp.key("Escape")
+                wait_until("Esc to close the dialog", lambda: not self.program_views(DIALOG))
+        else:
+            with self.step("5 a minimise request on the dialog: it stays within reach, as it was, and answers Esc"):
+                dialog = self.open_dialog()
+                self.minimise(dialog)
                 wait_until("the dialog above the main window", lambda: (lambda views: views and self.check_above_main(
                     views[0], "the dialog"))(self.program_views(DIALOG)))
-            self.comp.key("Escape")
-            wait_until("Esc to close the dialog", lambda: not self.program_views(DIALOG))
+                self.comp.key("Escape")
+                wait_until("Esc to close the dialog", lambda: not self.program_views(DIALOG))
 
         with self.step("6 Alt+S: the message box over the main window keeps the keyboard through a click"):
             main = self.main_view()
@@ -242,20 +259,37 @@ class Session(Steps):
                 # The scene graph may show a place before the screen does: judged once it does.
                 wait_until("the box's own title bar", lambda: self.check_own_title_bar(box))
                 # Dragged by its title bar: weston moves it with the pointer.
-                grab = (box.x0 + 20, box.y0 + 10)
-                self.comp.x.run(["xdotool", "mousemove", "--sync", "0", "0"])
-                self.comp.x.run(["xdotool", "mousemove", "--sync", *map(str, grab)])
-                self.comp.x.run(["xdotool", "mousedown", "1"])
-                for step in range(1, 9):
-                    self.comp.x.run(["xdotool", "mousemove", "--sync", str(grab[0] + 5 * step), str(grab[1] + 5 * step)])
-                self.comp.x.run(["xdotool", "mouseup", "1"])
-                self.comp.park_pointer()
+                self.drag_title_bar(box)
                 moved = wait_until("the box moved by the drag", lambda: (lambda b: b and (b.x0, b.y0) == (
                     box.x0 + 40, box.y0 + 40) and b)(message_box()))
                 wait_until("the moved box's own title bar", lambda: self.check_own_title_bar(moved))
                 self.comp.click(moved.x1 - self.STRIP // 2, moved.y0 + self.STRIP // 2)
                 self.comp.park_pointer()
                 wait_until("the close box to close the message box", lambda: not message_box())
+
+        if self.part == "native":
+            with self.step("6c the dialog's own title bar: a drag moves the dialog, its close box closes it as the "
+                           "desktop's would, and the main window then has the keyboard"):
+                dialog = self.open_dialog()
+                wait_until("the dialog's own title bar", lambda: self.check_own_title_bar(dialog))
+                # Dragged below the slots, where it hides none of them.
+                by = ((SCREEN[0] // 2 - dialog.x0) // 8 * 8, (SCREEN[1] // 2 - dialog.y0) // 8 * 8)
+                self.drag_title_bar(dialog, by)
+                moved = wait_until("the dialog moved by the drag", lambda: (lambda v: v and (v[0].x0, v[0].y0) == (
+                    dialog.x0 + by[0], dialog.y0 + by[1]) and v[0])(self.program_views(DIALOG)))
+                wait_until("the moved dialog's own title bar", lambda: self.check_own_title_bar(moved))
+                # プレビュー ticked again (step 5 unticked it), two.bmp previewed in slot 2: the close box
+                # keeps it there as the desktop's close box does, where キャンセル would put one.bmp back.
+                for key in ("Tab", "Tab", "Tab", "space", "shift+Tab", "Down", "Down"):
+                    self.comp.key(key)
+                two = lambda: check_preview_of(preview_rows(  # noqa: E731
+                    self.comp.shot(), self.origin, 2, *preview_size("two.bmp")), "two.bmp") or True
+                wait_until("slot 2 previewing two.bmp", two)
+                self.comp.click(moved.x1 - self.STRIP // 2, moved.y0 + self.STRIP // 2)
+                self.comp.park_pointer()
+                wait_until("the close box to close the dialog", lambda: not self.program_views(DIALOG))
+                wait_until("slot 2 still showing two.bmp, the last preview", two)
+                # Step 8's Alt+Q goes where weston put the keyboard: to the main window, or nowhere.
 
         with self.step("7 Tessaly.bmp is as large as the output"):
             path = os.path.join(self.folder, "Tessaly.bmp")
@@ -334,6 +368,29 @@ class Session(Steps):
             raise StepFailed(f"the title bar of {view} holds grey runs at {runs}, not one close box at its right end")
         return True
 
+    # Controls of the dialog whose frames are plain grey lines on its grey face, in
+    # client pixels: the folder list and the file list.
+    FRAMED = {"Dir1": (8, 36, 161, 160), "File1": (180, 8, 185, 186)}
+
+    def check_client_places(self, dialog):
+        """Each framed control's edges lie at its designed place in the client area, which
+        starts below the title bar: face colour just outside each edge, the frame on it."""
+        shot = self.comp.shot()
+        cx, cy = dialog.x0, dialog.y0 + self.STRIP
+        face = shot.at(cx + 2, cy + 2)
+        for name, (x, y, w, h) in self.FRAMED.items():
+            mid_x, mid_y = cx + x + w // 2, cy + y + h // 2
+            edges = {"left": ((cx + x - 1, mid_y), (cx + x, mid_y)),
+                     "right": ((cx + x + w, mid_y), (cx + x + w - 1, mid_y)),
+                     "top": ((mid_x, cy + y - 1), (mid_x, cy + y)),
+                     "bottom": ((mid_x, cy + y + h), (mid_x, cy + y + h - 1))}
+            for edge, (outside, on) in edges.items():
+                if shot.at(*outside) != face or shot.at(*on) == face:
+                    raise StepFailed(f"{name}'s {edge} edge is not at its designed place {(x, y, w, h)} in the "
+                                     f"client area at {(cx, cy)}: {shot.at(*outside)} outside, {shot.at(*on)} on it "
+                                     f"(the face is {face})")
+        return True
+
     def click_main_away_from(self, view):
         """A click on the main window's empty client area, away from view."""
         for x, y in ((SCREEN[0] * 3 // 4, SCREEN[1] * 3 // 4), (SCREEN[0] // 4, SCREEN[1] * 3 // 4),
@@ -344,29 +401,28 @@ class Session(Steps):
                 return
         raise AssertionError(view)
 
-    def maximise(self, dialog):
-        """Qt's title bar offers a maximise button on the fixed-size dialog too (second
-        from the right): a click there is the request."""
-        self.comp.click(dialog.x1 - 40, dialog.y0 + 15)
+    def drag_title_bar(self, view, by=(40, 40)):
+        """A press on view's title bar, a move by (in eight equal moves), the release."""
+        grab = (view.x0 + 20, view.y0 + 10)
+        self.comp.x.run(["xdotool", "mousemove", "--sync", "0", "0"])
+        self.comp.x.run(["xdotool", "mousemove", "--sync", *map(str, grab)])
+        self.comp.x.run(["xdotool", "mousedown", "1"])
+        for step in range(1, 9):
+            self.comp.x.run(["xdotool", "mousemove", "--sync", str(grab[0] + by[0] * step // 8),
+                             str(grab[1] + by[1] * step // 8)])
+        self.comp.x.run(["xdotool", "mouseup", "1"])
         self.comp.park_pointer()
 
     def minimise(self, dialog):
-        if self.part == "xwayland":
-            # What a taskbar or a window menu sends: WM_CHANGE_STATE to iconic.
-            win = self.x_window(DIALOG)[0]
-            self.comp.x_run(["xdotool", "windowminimize", win.wid])
-            # weston's window manager takes X events in order: once it shows a title set after
-            # the request, it has dealt with the request (granted or refused it).
-            for title in ("minimise request handled", DIALOG):
-                self.comp.x_run(["xdotool", "set_window", "--name", title, win.wid])
-                wait_until(f"weston to show the title {title!r}", lambda: any(
-                    v.title == title for v in self.comp.views()))
-        else:
-            # Qt draws the title bar itself here; its minimise button, if it has one,
-            # lies third from the right: a click there is the request.
-            self.comp.click(dialog.x1 - 63, dialog.y0 + 15)
-            self.comp.park_pointer()
-
+        """What a taskbar or a window menu sends: WM_CHANGE_STATE to iconic."""
+        win = self.x_window(DIALOG)[0]
+        self.comp.x_run(["xdotool", "windowminimize", win.wid])
+        # weston's window manager takes X events in order: once it shows a title set after
+        # the request, it has dealt with the request (granted or refused it).
+        for title in ("minimise request handled", DIALOG):
+            self.comp.x_run(["xdotool", "set_window", "--name", title, win.wid])
+            wait_until(f"weston to show the title {title!r}", lambda: any(
+                v.title == title for v in self.comp.views()))
 
 def main():
     parser = road_arguments(__doc__)

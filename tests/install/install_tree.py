@@ -289,7 +289,7 @@ def case_program_only(build, app_id, version, work, source):
                              timeout=60).stdout.decode()
     built = sorted(set(re.findall(r"^([^\s:]+): CXX_(?:EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY)_LINKER", targets, re.M)))
     # make_assets is there to regenerate the assets by hand, never built by default.
-    expected = ["assets/make_assets", "libtessaly.a", "runtime/libtessaly_runtime.a", "tessaly-dudez"]
+    expected = ["assets/libtessaly_assets.a", "assets/make_assets", "libtessaly.a", "runtime/libtessaly_runtime.a", "tessaly-dudez"]
     built = [t for t in built if not t.startswith("colour/")]
     if built != expected:
         fail(f"with BUILD_TESTING off the build has {built}, not {expected}")

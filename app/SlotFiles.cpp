@@ -1,7 +1,6 @@
 // Picture files that reach the slots from outside the dialog: dropped on a
 // slot from a file manager, or named on the command line.
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,12 +67,13 @@ void vizOdeRodid::LoadFilesIntoSlots(int16_t Index, const std::vector<std::strin
 // rendered, or the user hears why not and the slot keeps its picture. False
 // when the loading was stopped meanwhile.
 bool vizOdeRodid::LoadFileIntoSlot(int16_t Index, const std::string& path) {
-    const std::optional<rt::LoadedPicture> loaded = FileLoader->Wait(path);
+    const rt::Result<rt::LoadedPicture> loaded = FileLoader->Wait(path);
     if (!loaded) return false;
-    if (loaded->Loaded())
-        ShowInSlot(Index, loaded->picture);
+    const rt::Result<rt::Picture>& picture = loaded.Value().picture;
+    if (picture)
+        ShowInSlot(Index, picture.Value());
     else
-        rt::rtcMsgBox(LoadFailureText(path, loaded->failure), rt::vbCritical, rt::App::Title());
+        rt::rtcMsgBox(LoadFailureText(path, picture.Reason()), rt::vbCritical, rt::App::Title());
     return true;
 }
 

@@ -168,20 +168,21 @@ bool frmSelImage::LoadSelectedFile() {
     // 1.
     const std::string path = SelectedPath();
     // A preview already decoded from this file is taken as it is; one still decoding is waited for.
-    const std::optional<rt::LoadedPicture> loaded = Loader.Wait(path);
+    const rt::Result<rt::LoadedPicture> loaded = Loader.Wait(path);
     if (!loaded) return false;
     // The slot shows this very picture already.
-    if (loaded->Loaded() && vizOdeRodid_.picSrc(PicIndex).Picture().SameObject(loaded->picture)) return true;
+    const rt::Result<rt::Picture>& picture = loaded.Value().picture;
+    if (picture && vizOdeRodid_.picSrc(PicIndex).Picture().SameObject(picture.Value())) return true;
     // 2. and 3.
-    return PutInSlotOrSayWhyNot(*loaded);
+    return PutInSlotOrSayWhyNot(loaded.Value());
 }
 
 bool frmSelImage::PutInSlotOrSayWhyNot(const rt::LoadedPicture& loaded) {
     // The slot keeps its picture when the file cannot be read.
-    if (!loaded.Loaded()) {
-        rt::rtcMsgBox(LoadFailureText(loaded.path, loaded.failure), rt::vbCritical, rt::App::Title());
+    if (!loaded.picture) {
+        rt::rtcMsgBox(LoadFailureText(loaded.path, loaded.picture.Reason()), rt::vbCritical, rt::App::Title());
         return false;
     }
-    vizOdeRodid_.ShowInSlot(PicIndex, loaded.picture);
+    vizOdeRodid_.ShowInSlot(PicIndex, loaded.picture.Value());
     return true;
 }

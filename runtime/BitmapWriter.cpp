@@ -15,6 +15,8 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/Reasons.h"
+
 namespace rt {
 namespace {
 
@@ -163,9 +165,10 @@ bool WriteBitmap24(QIODevice& file, const QImage& image) {
     return WriteBitmap(sink, image);
 }
 
-bool WriteBitmap24(int fd, const QImage& image) {
+Result<void> WriteBitmap24(int fd, const QImage& image) {
     FileSink sink(fd);
-    return WriteBitmap(sink, image);
+    if (!WriteBitmap(sink, image)) return Failure{ReasonForError(errno, FileAccess::Write)};
+    return {};
 }
 
 }  // namespace rt

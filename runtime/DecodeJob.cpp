@@ -8,14 +8,10 @@ namespace rt {
 
 void DecodeJob::Run() {
     stamp = FileStamp::Of(path);
-    Result<Picture> loaded = LoadPicture(path, stop.get_token());
-    if (loaded)
-        result.picture = std::move(loaded.Value());
-    else
-        result.failure = loaded.Reason();
-    if (!recipe || !result.Loaded() || stop.stop_requested()) return;
+    result.picture = LoadPicture(path, stop.get_token());
+    if (!recipe || !result.picture || stop.stop_requested()) return;
     try {
-        prepared = PreparedPaints::Make(result.picture, *recipe);
+        prepared = PreparedPaints::Make(result.picture.Value(), *recipe);
     } catch (const std::bad_alloc&) {
         // The slot paints them itself once the picture is chosen.
     }

@@ -13,7 +13,7 @@
 namespace rt {
 
 struct DecodeJob {
-    explicit DecodeJob(std::string p) : path(std::move(p)) { result.path = path; }
+    explicit DecodeJob(std::string p) : path(std::move(p)), result{path, Failure{"まだ読み込んでいません。"}} {}
 
     // On the worker: takes the stamp, then loads; a failure leaves its reason.
     // With a recipe, the paints of a loaded picture are made too.

@@ -34,14 +34,16 @@ Questions& Pending() {
 
 }  // namespace
 
-std::optional<bool> AskDrive(const std::string& drive, bool (*question)(const std::string&), const std::string& path) {
+Failure NotAnswering(const std::string& drive) { return Failure{"ドライブ「" + drive + "」が応答しません。"}; }
+
+Result<bool> AskDrive(const std::string& drive, bool (*question)(const std::string&), const std::string& path) {
     Questions& pending = Pending();
     {
         const std::lock_guard lock(pending.mutex);
         const auto it = pending.unanswered.find(drive);
         if (it != pending.unanswered.end()) {
             const std::lock_guard answerLock(it->second->mutex);
-            if (!it->second->done) return std::nullopt;
+            if (!it->second->done) return NotAnswering(drive);
             pending.unanswered.erase(it);
         }
     }
@@ -58,7 +60,8 @@ std::optional<bool> AskDrive(const std::string& drive, bool (*question)(const st
             asked->answered.notify_all();
         }).detach();
     } catch (const std::system_error&) {
-        return std::nullopt;
+        // No thread to ask on: the drive is taken as not answering rather than asked here, where it could freeze us.
+        return NotAnswering(drive);
     }
     std::unique_lock lock(asked->mutex);
     if (asked->answered.wait_for(lock, std::chrono::milliseconds(kDriveAnswerMs), [&] { return asked->done; }))
@@ -66,7 +69,7 @@ std::optional<bool> AskDrive(const std::string& drive, bool (*question)(const st
     lock.unlock();
     const std::lock_guard pendingLock(pending.mutex);
     pending.unanswered[drive] = asked;
-    return std::nullopt;
+    return NotAnswering(drive);
 }
 
 }  // namespace rt

@@ -3,8 +3,9 @@
 // its own; a drive that has not answered in time is taken as not ready, and its
 // thread is left to finish when it can: nothing waits for it, not even the
 // program's exit. While a drive owes an answer, it is not asked again.
-#include <optional>
 #include <string>
+
+#include "runtime/Result.h"
 
 namespace rt {
 
@@ -12,9 +13,11 @@ namespace rt {
 constexpr int kDriveAnswerMs = 2000;
 
 // Runs question(path) on a thread of its own against drive; its answer, or
-// nothing when it has not answered within kDriveAnswerMs (or an earlier
-// question to the same drive is still unanswered, which counts as no answer at once).
-std::optional<bool> AskDrive(const std::string& drive, bool (*question)(const std::string& path),
-                             const std::string& path);
+// NotAnswering(drive) when it has not answered within kDriveAnswerMs (or an
+// earlier question to the same drive is still unanswered: no answer at once).
+Result<bool> AskDrive(const std::string& drive, bool (*question)(const std::string& path), const std::string& path);
+
+// Why a drive gave no answer: 「ドライブ「/mnt/nas」が応答しません。」
+Failure NotAnswering(const std::string& drive);
 
 }  // namespace rt

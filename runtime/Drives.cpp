@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <optional>
 
 #include "runtime/DriveQuestions.h"
 #include "runtime/DriveState.h"
@@ -77,7 +76,7 @@ bool FileThere(const std::string& path) {
 }
 
 bool RootReady(const Volume& volume) {
-    return AskDrive(volume.mountPath, CanList, volume.mountPath).value_or(false);
+    return AskDrive(volume.mountPath, CanList, volume.mountPath).ValueOr(false);
 }
 
 DriveState& StartedState() {
@@ -136,10 +135,10 @@ std::string rtcDir(const std::string& path, int attributes) {
     const std::vector<Volume> volumes = Volumes();
     const Volume* drive = Find(volumes, DriveOf(clean, volumes));
     if (!drive || !RootReady(*drive)) return {};
-    const bool folder = AskDrive(drive->mountPath, FolderThere, clean).value_or(false);
+    const bool folder = AskDrive(drive->mountPath, FolderThere, clean).ValueOr(false);
     if (folder) {
         if (!(attributes & vbDirectory)) return {};
-    } else if (!AskDrive(drive->mountPath, FileThere, clean).value_or(false)) {
+    } else if (!AskDrive(drive->mountPath, FileThere, clean).ValueOr(false)) {
         return {};
     }
     return clean == "/" ? clean : BaseName(clean);
@@ -160,9 +159,9 @@ std::string rtcCurrentDir() {
     const auto it = state.folders.find(state.current);
     std::string folder = it != state.folders.end() ? it->second : state.current;
     while (folder != state.current && folder != "/") {
-        const std::optional<bool> there = AskDrive(state.current, FolderThere, folder);
+        const Result<bool> there = AskDrive(state.current, FolderThere, folder);
         if (!there) return state.current;
-        if (*there) break;
+        if (there.Value()) break;
         folder = ParentPath(folder);
     }
     return folder;

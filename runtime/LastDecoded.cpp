@@ -5,7 +5,7 @@
 namespace rt {
 
 void LastDecoded::Keep(const std::shared_ptr<const DecodeJob>& job) {
-    if (job->result.Loaded()) job_ = job;
+    if (job->result.picture) job_ = job;
 }
 
 const LoadedPicture* LastDecoded::Of(const std::string& path) const {

@@ -2,15 +2,14 @@
 #include <string>
 
 #include "runtime/Picture.h"
+#include "runtime/Result.h"
 
 namespace rt {
 
-// What loading a file gave: the picture, or why there is none.
+// What loading a file gave: the picture, or LoadPicture's reason why there is none.
 struct LoadedPicture {
     std::string path;
-    Picture picture;      // empty when the file could not be loaded
-    std::string failure;  // LoadPicture's reason; empty on success
-    bool Loaded() const { return failure.empty(); }
+    Result<Picture> picture;
 };
 
 }  // namespace rt

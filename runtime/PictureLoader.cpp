@@ -67,7 +67,7 @@ struct PictureLoader::Impl {
             aheadBack = true;
             ++gReadAheadsReady;
             // A file that does not load is read again, and its reason given, if chosen.
-            if (!job->result.Loaded()) DropAhead();
+            if (!job->result.picture) DropAhead();
         } else if (job == current && adoptedStamp && !(*adoptedStamp == job->stamp)) {
             // A read-ahead taken over as the request, but the file changed between its
             // decode's start and the choice: what the file holds now is decoded instead.
@@ -238,7 +238,7 @@ void PictureLoader::ReadAhead(const std::string& path, const PaintsAhead& paints
 
 void PictureLoader::DropReadAhead() { impl_->DropAhead(); }
 
-std::optional<LoadedPicture> PictureLoader::Wait(const std::string& path) {
+Result<LoadedPicture> PictureLoader::Wait(const std::string& path) {
     Impl& d = *impl_;
     // A second wait (OK pressed again while the first waits) takes over: the first one
     // returns with nothing once this one has ended.

@@ -22,7 +22,6 @@
 // Wait, Cancel and DropReadAhead drop it at once. At most one is held.
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "runtime/LoadedPicture.h"
@@ -44,10 +43,11 @@ public:
 
     // The picture of path, waited for with events handled and the busy cursor
     // shown: the one decoded last if the file is unchanged, the one decoding now
-    // if it is that file, else a fresh load. Nothing when the wait is abandoned:
-    // Cancel, a newer Request or the loader's end comes first. The done of a
-    // Request for the same path is not called.
-    std::optional<LoadedPicture> Wait(const std::string& path);
+    // if it is that file, else a fresh load. A Failure when the wait is abandoned
+    // (Cancel, a newer Request or the loader's end comes first); a file that does
+    // not load is a LoadedPicture with the reason. The done of a Request for the
+    // same path is not called.
+    Result<LoadedPicture> Wait(const std::string& path);
 
     // Decodes path in the background, and makes the paints for it, in case it is
     // requested next; replaces any read-ahead before. Does nothing while a request

@@ -58,7 +58,7 @@ Result<void> SavePicture(const Picture& picture, const std::string& path) {
     const SignalsHeldBack held;
     ReplacingFile file(folder.Fd(), name);
     if (Result<void> made = file.Create(); !made) return made;
-    if (!WriteBitmap24(file.Fd(), pixels)) return SavingFailure(errno);
+    if (Result<void> written = WriteBitmap24(file.Fd(), pixels); !written) return written;
     if (exists) {
         // The old file's owner and permissions, where we may give them; the
         // owner first, since changing it clears set-id bits.

@@ -4,7 +4,9 @@
 
 namespace rt {
 
-std::optional<LoadedPicture> PictureWait::Run() {
+Failure WaitAbandoned() { return Failure{"読み込みを待つのをやめました。"}; }
+
+Result<LoadedPicture> PictureWait::Run() {
     std::optional<LoadedPicture> result;
     std::optional<BusyCursor> busy;
     busy.emplace();
@@ -19,7 +21,8 @@ std::optional<LoadedPicture> PictureWait::Run() {
         result_ = nullptr;
         busy_ = nullptr;
     }
-    return result;
+    if (!result) return WaitAbandoned();
+    return *std::move(result);
 }
 
 void PictureWait::Deliver(const LoadedPicture& result) {

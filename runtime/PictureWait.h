@@ -8,16 +8,20 @@
 
 #include "runtime/BusyCursor.h"
 #include "runtime/LoadedPicture.h"
+#include "runtime/Result.h"
 
 namespace rt {
 
 class LocalWait;
 
+// Why a wait gave no picture; nobody is shown it.
+Failure WaitAbandoned();
+
 class PictureWait {
 public:
     bool Active() const { return wait_ != nullptr; }
-    // Waits with events handled; the result, or nothing when ended without one.
-    std::optional<LoadedPicture> Run();
+    // Waits with events handled; the result, or WaitAbandoned when ended without one.
+    Result<LoadedPicture> Run();
     // Ends the running wait with result; nothing when none runs.
     void Deliver(const LoadedPicture& result);
     // Ends the running wait with nothing; nothing when none runs.

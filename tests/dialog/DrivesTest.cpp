@@ -3,11 +3,15 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <sys/stat.h>
+#include <thread>
 
 #include "DialogFixture.h"
 #include "runtime/DriveListBox.h"
+#include "runtime/DriveQuestions.h"
 #include "runtime/Drives.h"
 #include "support/TestSeams.h"
 #include "runtime/QtWidget.h"
@@ -117,6 +121,49 @@ TEST(RealDrivesTest, TheRootIsADriveAndTheRunStartsInTheWorkingDirectory) {
     EXPECT_EQ(rt::CurrentDrive(), rt::DriveOfPath(cwd));
     EXPECT_EQ(rt::rtcCurrentDir(), cwd);
     for (const std::string& d : drives) EXPECT_EQ(rt::DriveOfPath(d), d);
+}
+
+// A question that blocks, as one to a dead mount does, until the test lets it go.
+std::atomic<int> gHangingAsked{0};
+std::atomic<bool> gHangingReleased{false};
+bool Hangs(const std::string&) {
+    ++gHangingAsked;
+    while (!gHangingReleased) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+}
+bool IsYes(const std::string& path) { return path == "/yes"; }
+
+TEST(AskDriveTest, ADriveAnswersOrFailsWithItsReasonAndIsNotAskedAgainWhileItOwesAnAnswer) {
+    const rt::Result<bool> yes = rt::AskDrive("/live", IsYes, "/yes");
+    const rt::Result<bool> no = rt::AskDrive("/live", IsYes, "/no");
+    ASSERT_TRUE(yes);
+    ASSERT_TRUE(no);
+    EXPECT_TRUE(yes.Value());
+    EXPECT_FALSE(no.Value());
+
+    const std::string reason = "ドライブ「/dead」が応答しません。";
+    const rt::Result<bool> first = rt::AskDrive("/dead", Hangs, "/dead");
+    ASSERT_FALSE(first);
+    EXPECT_EQ(first.Reason(), reason);
+    // Still owing its first answer, the drive is not asked again: no answer at once.
+    const rt::Result<bool> again = rt::AskDrive("/dead", Hangs, "/dead");
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.Reason(), reason);
+    EXPECT_EQ(gHangingAsked.load(), 1);
+    // Another drive is asked meanwhile.
+    EXPECT_TRUE(rt::AskDrive("/live", IsYes, "/yes").ValueOr(false));
+
+    // Once the first question is answered, the drive is asked afresh.
+    gHangingReleased = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    rt::Result<bool> revived = rt::AskDrive("/dead", Hangs, "/dead");
+    while (!revived && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        revived = rt::AskDrive("/dead", Hangs, "/dead");
+    }
+    ASSERT_TRUE(revived) << revived.Reason();
+    EXPECT_TRUE(revived.Value());
+    EXPECT_EQ(gHangingAsked.load(), 2);
 }
 
 // A mount point whose name is not UTF-8 is listed readably, kept as its bytes, and can be chosen.

@@ -185,8 +185,10 @@ TEST_F(SupersededDecodes, TwoDecodesThatFitOnlyOneAtATimeAreNotBothLetIn) {
     other.Request(second, [&](const rt::LoadedPicture& loaded) { secondResult = loaded; });
     RunUntil([&] { return secondResult.has_value(); });
     if (firstDelivered) GTEST_SKIP() << "the first decode ended before the second was checked: the machine is too slow";
-    EXPECT_NE(secondResult->failure.find("メモリが足りないため読み込めません"), std::string::npos) << secondResult->failure;
-    EXPECT_NE(secondResult->failure.find("いま使えるのは約 144 MB"), std::string::npos) << secondResult->failure;
+    ASSERT_FALSE(secondResult->picture);
+    const std::string& reason = secondResult->picture.Reason();
+    EXPECT_NE(reason.find("メモリが足りないため読み込めません"), std::string::npos) << reason;
+    EXPECT_NE(reason.find("いま使えるのは約 144 MB"), std::string::npos) << reason;
 
     // Once the first is stopped and has given its memory back, the second fits.
     one.Cancel();
@@ -195,7 +197,7 @@ TEST_F(SupersededDecodes, TwoDecodesThatFitOnlyOneAtATimeAreNotBothLetIn) {
     secondResult.reset();
     other.Request(second, [&](const rt::LoadedPicture& loaded) { secondResult = loaded; });
     RunUntil([&] { return secondResult.has_value(); });
-    EXPECT_TRUE(secondResult->Loaded()) << secondResult->failure;
+    EXPECT_TRUE(secondResult->picture) << secondResult->picture.Reason();
     EXPECT_EQ(rt::MemoryReservation::Reserved(), 0);
     rt::SetAvailableMemoryForTests(-1);
 }

@@ -63,9 +63,9 @@ TESSALY_WRAP(std::string, _ZN2rt13WorkingFolderB5cxx11Ev, ()) {
 }
 
 // rt::AskDrive(drive, question, path): a volume of the table that is not ready never answers.
-TESSALY_WRAP(std::optional<bool>, _ZN2rt8AskDriveERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEPFbS7_ES7_,
+TESSALY_WRAP(rt::Result<bool>, _ZN2rt8AskDriveERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEPFbS7_ES7_,
              (const std::string& drive, bool (*question)(const std::string&), const std::string& path)) {
     if (rt::table)
-        if (const rt::TestVolume* v = rt::InTable(drive); v && !v->ready) return std::nullopt;
+        if (const rt::TestVolume* v = rt::InTable(drive); v && !v->ready) return rt::NotAnswering(drive);
     return TESSALY_REAL(_ZN2rt8AskDriveERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEPFbS7_ES7_)(drive, question, path);
 }

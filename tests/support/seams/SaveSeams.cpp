@@ -12,6 +12,7 @@
 
 #include <QImage>
 
+#include "runtime/BitmapWriter.h"
 #include "support/TestSeams.h"
 #include "support/seams/Wrap.h"
 
@@ -38,21 +39,20 @@ TESSALY_WRAP(int64_t, _ZN2rt17MemoryForAPictureEv, ()) {
 
 // rt::WriteBitmap24(int fd, const QImage&): the whole bitmap is written aside,
 // and only its first bytes reach fd before the writer fails, with no reason
-// from the system (errno 0).
-TESSALY_WRAP(bool, _ZN2rt13WriteBitmap24EiRK6QImage, (int fd, const QImage& image)) {
+// from the system.
+TESSALY_WRAP(rt::Result<void>, _ZN2rt13WriteBitmap24EiRK6QImage, (int fd, const QImage& image)) {
     const int failAfter = rt::writeFault;
     if (failAfter < 0) return TESSALY_REAL(_ZN2rt13WriteBitmap24EiRK6QImage)(fd, image);
     const int aside = ::memfd_create("bitmap", MFD_CLOEXEC);
-    if (aside < 0 || !TESSALY_REAL(_ZN2rt13WriteBitmap24EiRK6QImage)(aside, image)) std::abort();
+    if (aside < 0 || !TESSALY_REAL(_ZN2rt13WriteBitmap24EiRK6QImage)(aside, image).Ok()) std::abort();
     const off_t size = ::lseek(aside, 0, SEEK_END);
     std::vector<char> bytes(size_t(std::min<off_t>(size, failAfter)));
     if (::pread(aside, bytes.data(), bytes.size(), 0) != ssize_t(bytes.size()) ||
         ::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
         std::abort();
     ::close(aside);
-    if (size <= failAfter) return true;
-    errno = 0;
-    return false;
+    if (size <= failAfter) return {};
+    return rt::Failure{"画像を書き出せませんでした。"};
 }
 
 // Without O_TMPFILE, as on file systems that do not have it.

@@ -22,8 +22,8 @@ import time
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from road import CHECK_BOX, ZOOM_LEFT, ZOOM_TOP, Road, dev  # noqa: E402
-from xdesk import StepFailed, px, wait_until  # noqa: E402
+from road import ZOOM_LEFT, ZOOM_TOP, Road, dev  # noqa: E402
+from xdesk import StepFailed, wait_until  # noqa: E402
 
 ROWS = 20
 SOURCES = 6
@@ -141,12 +141,7 @@ class Stepping(Road):
         try:
             with self.step(f"round {r + 1}: the dialog on the photos, プレビュー ticked, the first photo shown"):
                 dialog = self.drag_dialog_away(self.open_dialog(prog, 2))
-                self.desk.focus(dialog)
-                x, y, w, h = (px(v) for v in CHECK_BOX)
-                unticked = self.check_box_look(self.desk.shot(), dialog)
-                self.desk.click(dialog.x + x + h // 2, dialog.y + y + h // 2)
-                self.desk.park_pointer()
-                wait_until("the box to look ticked", lambda: self.check_box_look(self.desk.shot(), dialog) != unticked)
+                self.click_preview_box(dialog, "the box to look ticked")
                 self.box_to_first_file(dialog)
                 wait_until("slot 2 to show the first photo", lambda: mark_of(screen.pixel(*spot)) == 0, timeout=30)
             with self.step(f"round {r + 1}: {len(GAPS)} presses"):

@@ -16,7 +16,7 @@ import sys
 
 sys.dont_write_bytecode = True  # nothing of ours lands in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from road import CHECK_BOX, DIALOG_SIZE, Road, dev, make_picture  # noqa: E402
+from road import DIALOG_SIZE, Road, dev, make_picture  # noqa: E402
 from xdesk import StepFailed, road_arguments, run_road, wait_until  # noqa: E402
 
 FILES = 70000
@@ -74,15 +74,6 @@ class DialogDisks(Road):
             raise StepFailed(f"after {what} the dialog is {dialog.width} x {dialog.height}, not {size[0]} x {size[1]}")
         return dialog
 
-    def round_trip(self, dialog):
-        """A click on the preview box, seen ticked or unticked: the program has handled all before it."""
-        self.desk.focus(dialog)
-        x, y, w, h = (dev(v) for v in CHECK_BOX)
-        before = self.check_box_look(self.desk.shot(), dialog)
-        self.desk.click(dialog.x + x + h // 2, dialog.y + y + h // 2)
-        self.desk.park_pointer()
-        wait_until("the box to change its look", lambda: self.check_box_look(self.desk.shot(), dialog) != before)
-
     def part_frame(self):
         prog = self.new_program("frame")
         self.start_up(prog)
@@ -102,7 +93,8 @@ class DialogDisks(Road):
                            "mouseup", "1"])
             self.desk.park_pointer()
             self.desk.run(["xdotool", "windowsize", dialog.wid, "700", "500"])
-            self.round_trip(dialog)
+            # Once the box has changed its look, the program has handled all before the click.
+            self.click_preview_box(dialog)
             dialog = self.check_dialog_unchanged(prog, caption, size, "a resize")
 
         with self.step("a double click on the title bar does not maximise it"):
@@ -110,7 +102,7 @@ class DialogDisks(Road):
             self.desk.run(["xdotool", "mousemove", "--sync", str(dialog.x + 40), str(dialog.y - top // 2 - 1),
                            "click", "--repeat", "2", "--delay", "80", "1"])
             self.desk.park_pointer()
-            self.round_trip(dialog)
+            self.click_preview_box(dialog)
             dialog = self.check_dialog_unchanged(prog, caption, size, "a double click on the title bar")
 
         with self.step("a minimise request leaves it shown, the window that answers"):
@@ -118,7 +110,7 @@ class DialogDisks(Road):
             dialog = wait_until("the dialog to be shown again",
                                 lambda: (lambda found: found[0] if len(found) == 1 else None)(prog.others(caption)),
                                 timeout=10)
-            self.round_trip(dialog)
+            self.click_preview_box(dialog)
             dialog = self.check_dialog_unchanged(prog, caption, size, "a minimise request")
 
         with self.step("Esc closes it, and the main window answers again"):

@@ -13,7 +13,7 @@ import time
 
 sys.dont_write_bytecode = True  # nothing of ours lands in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from road import CHECK_BOX, Road, preview_rows  # noqa: E402
+from road import Road, preview_rows  # noqa: E402
 from xdesk import StepFailed, px, road_arguments, run_road, wait_until  # noqa: E402
 
 PHOTOS = 16
@@ -69,13 +69,7 @@ class HeldKey(Road):
         with self.step("the dialog opens on the photos with プレビュー ticked; the first photo shows"):
             dialog = self.open_dialog(prog, 2)
             dialog = self.drag_dialog_away(dialog)
-            self.desk.focus(dialog)
-            x, y, w, h = (px(v) for v in CHECK_BOX)
-            unticked = self.check_box_look(self.desk.shot(), dialog)
-            self.desk.click(dialog.x + x + h // 2, dialog.y + y + h // 2)
-            self.desk.park_pointer()
-            wait_until("the box to look ticked",
-                       lambda: self.check_box_look(self.desk.shot(), dialog) != unticked)
+            self.click_preview_box(dialog, "the box to look ticked")
             # From the box back to the folder list: down to photos, open it; on to the files.
             self.box_to_first_file(dialog)
             chosen = time.monotonic()

@@ -17,7 +17,7 @@ import sys
 
 sys.dont_write_bytecode = True  # nothing of ours lands in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from road import BUTTONS, CHECK_BOX, Road, button_rect, check_canvas_only, dev, preview_rows  # noqa: E402
+from road import BUTTONS, Road, button_rect, check_canvas_only, preview_rows  # noqa: E402
 from xdesk import StepFailed, road_arguments, run_road, wait_until, write_bmp  # noqa: E402
 
 RED = (220, 30, 30)
@@ -121,12 +121,7 @@ class QuickKeys(Road):
         with self.step("the dialog with プレビュー ticked previews the red a.bmp"):
             dialog = self.open_dialog(prog, 2)
             dialog = self.drag_dialog_away(dialog)
-            self.desk.focus(dialog)
-            x, y, w, h = (dev(v) for v in CHECK_BOX)
-            unticked = self.check_box_look(self.desk.shot(), dialog)
-            self.desk.click(dialog.x + x + h // 2, dialog.y + y + h // 2)
-            self.desk.park_pointer()
-            wait_until("the box to look ticked", lambda: self.check_box_look(self.desk.shot(), dialog) != unticked)
+            self.click_preview_box(dialog, "the box to look ticked")
             self.box_to_first_file(dialog)
             wait_until("slot 2 to show red", lambda: self.slot2_shows(prog, RED))
 

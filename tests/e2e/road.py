@@ -740,6 +740,12 @@ class Road(Steps):
         x, y, w, h = (dev(v) for v in CHECK_BOX)
         return b"".join(shot.row(dialog.y + y + dy, dialog.x + x, dialog.x + x + h) for dy in range(h))
 
+    def click_preview_box(self, dialog, what="the box to change its look"):
+        """A click on プレビュー's tick box, waited for until the box looks different."""
+        x, y, w, h = (dev(v) for v in CHECK_BOX)
+        return self.desk.click_and_wait(dialog, x + h // 2, y + h // 2,
+                                        lambda: self.check_box_look(self.desk.shot(), dialog), what)
+
     def look_at_slot2(self, prog, name):
         """Slot 2 on top showing picture name (None: the built-in one)."""
         shot = self.desk.shot()

@@ -398,6 +398,16 @@ class Desktop:
         # Out of the way of everything we look at.
         self.run(["xdotool", "mousemove", "--sync", str(self.screen[0] - 1), str(self.screen[1] - 1)])
 
+    def click_and_wait(self, window, x, y, look, what, timeout=DEFAULT_TIMEOUT):
+        """A click at (x, y) of window's client area, then a wait until look()
+        differs from what it gave before the click: the program has handled the
+        click and all input before it. The new look is returned."""
+        self.focus(window)
+        before = look()
+        self.click(window.x + x, window.y + y)
+        self.park_pointer()
+        return wait_until(what, lambda: (lambda now: now != before and now)(look()), timeout=timeout)
+
     def focus(self, window):
         def focused():
             if self.active_window() == window.wid:

@@ -82,7 +82,8 @@ class Viewers(Stepping):
         for r in range(self.args.rounds):
             turn = sides[r % len(sides):] + sides[:r % len(sides)]
             for side in turn:
-                print(f"    round {r + 1}: {side}, load average {os.getloadavg()[0]:.1f}", file=sys.stderr, flush=True)
+                load = os.getloadavg()[0]
+                print(f"    round {r + 1}: {side}, load average {load:.1f}", file=sys.stderr, flush=True)
                 self.single, self.paced, self.never, self.paced_count = [], [], 0, 0
                 if side == "Tessaly Dudez":
                     self.one_round(r)
@@ -94,7 +95,7 @@ class Viewers(Stepping):
                 got["paced"] += self.paced
                 got["never"] += self.never
                 got["presses"] += self.paced_count
-                got["load"].append(os.getloadavg()[0])
+                got["load"].append(load)  # as the round began
 
     def viewer_round(self, name, r):
         home = tempfile.mkdtemp(prefix=f"tessaly-viewers-{name}-")

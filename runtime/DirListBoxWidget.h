@@ -15,16 +15,13 @@ class DirListBoxWidget : public ControlWidget<QListWidget> {
 public:
     explicit DirListBoxWidget(Parent parent);
 
-    // The full path of the folder shown.
+    // Each does what the control's member of that name says (runtime/DirListBox.h);
+    // the control forwards to it, and the handler lives here, where the events come.
     std::string Path() const { return path_; }
-    // Shows the folder. Fails, changing nothing, when there is no such folder
-    // or it cannot be listed; the reason is the message for it.
     Result<void> SetPath(const std::string& path);
 
-    // The entries as listed, each a full path: the chain first, then the subfolders.
     int ListCount() const { return count(); }
     std::string List(int index) const;
-
 
     std::function<void()> onChange;
 

@@ -13,10 +13,9 @@ class DriveListBoxWidget : public ControlWidget<QComboBox> {
 public:
     explicit DriveListBoxWidget(Parent parent);
 
-    // The selected drive: its mount path, as bytes.
+    // Each does what the control's member of that name says (runtime/DriveListBox.h);
+    // the control forwards to it, and the handler lives here, where the events come.
     std::string Drive() const { return drive_; }
-    // Selects the listed drive that holds the path (a drive's own mount path
-    // selects that drive); a path on no listed drive changes nothing.
     void SetDrive(const std::string& path);
 
     std::function<void()> onChange;

@@ -15,27 +15,20 @@ class FileListBoxWidget : public ControlWidget<QListWidget> {
 public:
     explicit FileListBoxWidget(Parent parent);
 
-    // The folder listed. Assigning lists it afresh with no entry selected and
-    // runs no handler; a folder that cannot be read lists nothing, and
-    // ListFailure then says why (empty after a folder was listed).
+    // Each does what the control's member of that name says (runtime/FileListBox.h);
+    // the control forwards to it, and the handler lives here, where the events come.
     std::string Path() const { return path_; }
     void SetPath(const std::string& path);
 
-    // Wildcard patterns separated by ";" ("*.bmp;*.jpg"). Assigning lists afresh.
     std::string Pattern() const { return pattern_; }
     void SetPattern(const std::string& pattern);
 
-    // The selected entry, -1 when none is; as wide as the list is long.
     int ListIndex() const { return index_; }
     void SetListIndex(int index);
     int ListCount() const { return count(); }
-    // Entry i as a bare file name, in bytes; empty outside the list.
     std::string List(int index) const;
     const std::string& ListFailure() const { return failure_; }
-    // Which way the selection last moved: +1 down the list, -1 up; +1 before it has
-    // moved from one entry to another since the list was filled.
     int LastStep() const { return step_; }
-
 
     std::function<void()> onClick;
 

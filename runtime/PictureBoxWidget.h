@@ -22,8 +22,8 @@ class PictureBoxWidget : public ControlWidget<QWidget, PixelRounding::Size> {
 public:
     explicit PictureBoxWidget(Parent parent);
 
-    // The picture shown. With AutoSize the box takes the picture's size; with
-    // AutoRedraw the persistent image becomes BackColor covered by the picture.
+    // Each does what the control's member of that name says (runtime/PictureBox.h);
+    // the control forwards to it, and the handlers live here, where the events come.
     rt::Picture Picture() const { return picture_; }
     void SetPicture(const rt::Picture& picture);
 
@@ -31,36 +31,22 @@ public:
     void SetAutoRedraw(bool on);
     bool AutoRedraw() const { return autoRedraw_; }
 
-    // The persistent image as a picture (what is shown, for a box without one).
     rt::Picture Image() const;
 
     uint32_t BackColor() const { return image_.BackColor(); }
     void SetBackColor(uint32_t colour);
 
-    // Paints the whole picture stretched into the rectangle (twips), clipped to
-    // the box. SRCAND is an exact bitwise AND of each pixel.
     void PaintPicture(const rt::Picture& picture, float x, float y, float width, float height, RasterOp op);
 
     bool Visible() const { return !isHidden(); }
     void SetVisible(bool visible) { QWidget::setVisible(visible); }
 
-    // Brings the box in front of its siblings.
     void ZOrder() { raise(); }
 
-    // Button: 1 left, 2 right, 4 middle. Shift: 1 Shift, 2 Ctrl, 4 Alt. X, Y in twips.
     std::function<void(int16_t button, int16_t shift, float x, float y)> onMouseDown;
-    // A button pressed and released over the box.
     std::function<void()> onClick;
-    // A key pressed while the box has the focus: its code (runtime/KeyCodes.h)
-    // and the modifiers, as for onMouseDown. Setting KeyCode to 0 takes the key,
-    // so that the form does not act on it as well.
     std::function<void(int16_t& KeyCode, int16_t Shift)> onKeyDown;
 
-    // With OLEDropMode 1 the box takes local files dragged onto it from another
-    // program (a file manager's text/uri-list), as a copy, never a move. The
-    // drag is taken only while onOLEDragOver says yes and no modal window
-    // blocks the box's own. The drop is answered at once; onOLEDragDrop runs
-    // afterwards from the event loop with the files' names as bytes, in order.
     void SetOLEDropMode(int mode);
     std::function<bool()> onOLEDragOver;
     std::function<void(const std::vector<std::string>& files)> onOLEDragDrop;

@@ -154,6 +154,9 @@ void frmSelImage::PreviewSelectedFile() {
     Loader.Request(path, [this](const rt::LoadedPicture& loaded) {
         if (PutInSlotOrSayWhyNot(loaded)) ReadAheadNextFile();
     });
+    // While photos decode slower than the user steps on, the row after this one
+    // is read ahead of it: the loader takes it only then.
+    ReadAheadNextFile();
 }
 
 void frmSelImage::ReadAheadNextFile() {

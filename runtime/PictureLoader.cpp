@@ -30,6 +30,8 @@ struct PictureLoader::Impl {
     Impl() : settling([this] { TryStart(); }), mailbox([this](const std::shared_ptr<DecodeJob>& job) { Finished(job); }) {
         aheadLater.setSingleShot(true);
         QObject::connect(&aheadLater, &QTimer::timeout, [this] { StartAhead(); });
+        heldLater.setSingleShot(true);
+        QObject::connect(&heldLater, &QTimer::timeout, [this] { StartHeld(); });
     }
     ~Impl() {
         Supersede();
@@ -41,18 +43,38 @@ struct PictureLoader::Impl {
     bool MovingOn() const { return (current || shownAtOnce) && settling.Recent(); }
 
     // A new outstanding request; it starts at once, or once the choice has stayed put.
-    void Begin(const std::string& path, bool settleFirst) {
+    void Begin(const std::string& path, bool settleFirst, bool startNow = true) {
         shownAtOnce = false;
         current = std::make_shared<DecodeJob>(path);
         started = false;
         ++gOutstanding;
         settling.Chosen(settleFirst);
-        if (!settleFirst) TryStart();
+        if (!settleFirst && startNow) TryStart();
+    }
+
+    // The choice before is still decoding, at a pace no held key has: a decode of
+    // this one would most likely be stopped by the next choice as well. It waits
+    // for the read-ahead of the row after it, made next, which has a chance to
+    // be ready when the user gets there; without one it starts from the event loop.
+    void BeginBehind(const std::string& path) {
+        Begin(path, false, false);
+        held = true;
+        heldLater.start(0);
+    }
+
+    // A request held behind the read-ahead goes now.
+    void StartHeld() {
+        if (!held) return;
+        held = false;
+        heldLater.stop();
+        TryStart();
     }
 
     void TryStart() {
         if (!current || started || running >= DecodeWorkers::kThreads) return;
         settling.Stop();
+        held = false;
+        heldLater.stop();
         started = true;
         ++running;
         DecodeWorkers::Instance().Post([job = current, send = mailbox.MakeSender()] {
@@ -68,6 +90,7 @@ struct PictureLoader::Impl {
             ++gReadAheadsReady;
             // A file that does not load is read again, and its reason given, if chosen.
             if (!job->result.picture) DropAhead();
+            StartHeld();
         } else if (job == current && adoptedStamp && !(*adoptedStamp == job->stamp)) {
             // A read-ahead taken over as the request, but the file changed between its
             // decode's start and the choice: what the file holds now is decoded instead.
@@ -91,7 +114,7 @@ struct PictureLoader::Impl {
             }
         }
         // A request held back by the bound on decodes goes now.
-        if (current && !started && !settling.HoldingBack()) TryStart();
+        if (current && !started && !settling.HoldingBack() && !held) TryStart();
     }
 
     // Whatever is outstanding is dropped; a decode already running is stopped, so
@@ -103,6 +126,8 @@ struct PictureLoader::Impl {
             --gOutstanding;
         }
         started = false;
+        held = false;
+        heldLater.stop();
         adoptedStamp.reset();
         done = nullptr;
         settling.Stop();
@@ -131,11 +156,12 @@ struct PictureLoader::Impl {
         if (aheadBack) --gReadAheadsReady;
         aheadBack = false;
         --gReadAheads;
+        StartHeld();
     }
 
     void StartAhead() {
         // The workers busy with decodes that were superseded: this one is not worth a wait.
-        if (!ahead || current || running >= DecodeWorkers::kThreads) {
+        if (!ahead || (current && !held) || running >= DecodeWorkers::kThreads) {
             DropAhead();
             return;
         }
@@ -180,6 +206,9 @@ struct PictureLoader::Impl {
     std::shared_ptr<DecodeJob> current;
     // current's decode has been posted to the workers; false while none is outstanding.
     bool started = false;
+    // current waits for the read-ahead (BeginBehind); heldLater starts it when none is made.
+    bool held = false;
+    QTimer heldLater;
     // Who gets current's result: Request's callback; null for a Wait and while none is outstanding.
     std::function<void(const LoadedPicture&)> done;
     // This loader's decodes posted and not yet back, superseded ones included; at most kThreads.
@@ -209,6 +238,8 @@ PictureLoader::~PictureLoader() = default;
 
 void PictureLoader::Request(const std::string& path, std::function<void(const LoadedPicture&)> done) {
     const bool movingOn = impl_->MovingOn();
+    // The request before still decoding, not just passed over.
+    const bool behind = !movingOn && impl_->current && impl_->started && !impl_->wait.Active();
     impl_->Supersede();
     if (const LoadedPicture* kept = impl_->last.Of(path)) {
         impl_->DropAhead();
@@ -219,14 +250,19 @@ void PictureLoader::Request(const std::string& path, std::function<void(const Lo
     if (impl_->TakeAhead(path, done)) return;
     impl_->DropAhead();
     impl_->done = std::move(done);
-    impl_->Begin(path, movingOn);
+    if (behind)
+        impl_->BeginBehind(path);
+    else
+        impl_->Begin(path, movingOn);
 }
 
 void PictureLoader::ReadAhead(const std::string& path, const PaintsAhead& paints) {
     Impl& d = *impl_;
-    if (d.current || (d.ahead && d.ahead->path == path)) return;
+    if ((d.current && !d.held) || (d.ahead && d.ahead->path == path) || (d.current && d.current->path == path)) return;
     d.DropAhead();
     if (d.last.Of(path)) return;
+    // The request held behind now waits for this one.
+    d.heldLater.stop();
     d.ahead = std::make_shared<DecodeJob>(path);
     d.ahead->recipe = PreparedPaints::Resolved(paints);
     ++gReadAheads;
@@ -246,6 +282,8 @@ Result<LoadedPicture> PictureLoader::Wait(const std::string& path) {
     if (d.current && d.current->path == path) {
         d.done = nullptr;
         d.settling.Stop();
+        d.held = false;
+        d.heldLater.stop();
         d.TryStart();
     } else {
         d.Supersede();

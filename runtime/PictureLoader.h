@@ -18,8 +18,16 @@
 // While nothing is outstanding, a loader may read one file ahead: the one the
 // user is likely to choose next is decoded, and the paints its slot will need
 // made, in the background. It is delivered only if a Request chooses it, at
-// once if the file is unchanged since its decode began; any other Request, a
-// Wait, Cancel and DropReadAhead drop it at once. At most one is held.
+// once if the file is unchanged since its decode began, and a Request of it
+// while it decodes takes that decode over; any other Request, a Wait, Cancel
+// and DropReadAhead drop it at once. At most one is held.
+//
+// A Request that comes while the one before is still decoding, and not on a
+// held key's heels, means photos decode slower than the user steps on: a decode
+// of it would most likely be stopped by the next choice too. It then waits for
+// a read-ahead made right after it (the row after it), which has a chance to be
+// ready when the user gets there, and starts once that is back or dropped, or
+// at once when none is made.
 #include <functional>
 #include <memory>
 #include <string>
@@ -51,7 +59,7 @@ public:
 
     // Decodes path in the background, and makes the paints for it, in case it is
     // requested next; replaces any read-ahead before. Does nothing while a request
-    // is outstanding or both workers are busy.
+    // is outstanding, unless it waits for a read-ahead, or both workers are busy.
     void ReadAhead(const std::string& path, const PaintsAhead& paints);
     // The read-ahead is dropped; its picture and paints go at once.
     void DropReadAhead();

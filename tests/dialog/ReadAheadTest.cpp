@@ -1,11 +1,14 @@
 // With the preview on, the row after the one shown, in the direction the
 // selection last moved, is decoded and rendered in the background: chosen next,
-// it shows at once, exactly as if it had been rendered then. It is never shown
-// unless chosen, at most one is held, a changed file is decoded again, and a
-// change of folder, cancel, the close box and unticking the preview drop it.
+// it shows at once, exactly as if it had been rendered then, and chosen while it
+// decodes, that decode goes on as the preview. It is never shown unless chosen,
+// at most one is held, a changed file is decoded again, and a change of folder,
+// cancel, the close box and unticking the preview drop it. When the user steps
+// on faster than photos decode, the row after the one pressed is read ahead of it.
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTest>
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "DialogFixture.h"
+#include "runtime/ChoiceSettling.h"
 #include "runtime/PictureLoader.h"
 #include "runtime/QtWidget.h"
 #include "support/TestSeams.h"
@@ -33,6 +37,11 @@ public:
     void Hold(const std::string& path) {
         const std::lock_guard<std::mutex> lock(mutex_);
         held_.insert(path);
+    }
+    void Release(const std::string& path) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        held_.erase(path);
+        opened_.notify_all();
     }
     void ReleaseAll() {
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -110,14 +119,37 @@ public:
         EXPECT_EQ(rt::PictureLoader::ReadAheadsReady(), 1) << "nothing was read ahead";
     }
 
+    // Handles events until path's decode has begun (at most 10 s).
+    void AwaitDecodeOf(const std::string& path) {
+        QElapsedTimer guard;
+        guard.start();
+        const auto begun = [&] {
+            const Strings decoded = gate.Decoded();
+            return std::find(decoded.begin(), decoded.end(), path) != decoded.end();
+        };
+        while (!begun() && guard.elapsed() < 10'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(begun()) << path << " was not decoded";
+    }
+
+    // Handles events until the last press is long enough ago that the next one is
+    // a person's, not a held key's repeat (a busy machine only makes it longer).
+    void AtAPersonsPace() {
+        while (sincePress.elapsed() < 3 * rt::ChoiceSettling::kSettleMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
     // The photo the slot shows, by number; -1 for any other picture.
     int Shown() const {
         const int width = window->picSrc(2).Picture().PixelWidth() - baseWidth;
         return width >= 0 && width < 100 ? width : -1;
     }
 
-    void Press(frmSelImage& d, Qt::Key key) { QTest::keyClick(rt::WidgetOf(&d.File1()), key); }
+    void Press(frmSelImage& d, Qt::Key key) {
+        QTest::keyClick(rt::WidgetOf(&d.File1()), key);
+        sincePress.start();
+    }
 
+    QElapsedTimer sincePress;
     std::string photos;
     bool big = false;
     int baseWidth = 10;
@@ -206,6 +238,112 @@ TEST_F(ReadAheadTest, AtMostOnePhotoIsHeldAheadWhileStepping) {
             EXPECT_EQ(rt::LivePixelMappingsForTests(), row < 5 ? mappings : mappings - 1);
         }
     });
+}
+
+TEST_F(ReadAheadTest, APressOnTheRowStillBeingReadAheadTakesOverItsDecode) {
+    MakePhotos(4, false);
+    gate.Hold(Path(2));
+    InDialog(2, [&](frmSelImage& d) {
+        ClickEntry(rt::WidgetOf(d.File1()), 0);
+        AwaitPreviews();
+        AwaitReadAhead();
+        Press(d, Qt::Key_Down);  // row 1 at once; row 2 read ahead, held up
+        ASSERT_EQ(Shown(), 1);
+        AwaitDecodeOf(Path(2));
+        AtAPersonsPace();
+        Press(d, Qt::Key_Down);
+        EXPECT_EQ(rt::PictureLoader::DecodesRunning(), 1) << "a second decode of the same row";
+        EXPECT_EQ(rt::PictureLoader::RequestsOutstanding(), 1);
+        EXPECT_EQ(rt::PictureLoader::ReadAheadsHeld(), 0) << "it is the preview now";
+        EXPECT_EQ(Shown(), 1);
+        gate.ReleaseAll();
+        AwaitPreviews();
+        EXPECT_EQ(Shown(), 2);
+        AwaitReadAhead();
+        AfterAllDecodes();
+    });
+    EXPECT_EQ(gate.Decoded(), (Strings{Path(0), Path(1), Path(2), Path(3)})) << "each row once";
+    EXPECT_TRUE(messages.empty());
+}
+
+// Decodes slower than the pace of the presses: a press while the photo before
+// still decodes does not start a decode the next press would stop too. The row
+// after it is read ahead instead, and shows when the user gets there.
+TEST_F(ReadAheadTest, APressWhileThePhotoBeforeStillDecodesReadsTheRowAfterAheadOfIt) {
+    MakePhotos(8, false);
+    gate.Hold(Path(2));
+    gate.Hold(Path(4));
+    InDialog(2, [&](frmSelImage& d) {
+        ClickEntry(rt::WidgetOf(d.File1()), 0);
+        AwaitPreviews();
+        AwaitReadAhead();
+        Press(d, Qt::Key_Down);  // row 1 at once; row 2 read ahead, held up
+        AwaitDecodeOf(Path(2));
+        AtAPersonsPace();
+        Press(d, Qt::Key_Down);  // takes over row 2's decode
+        AtAPersonsPace();
+        Press(d, Qt::Key_Down);  // row 3, row 2 still decoding
+        AwaitDecodeOf(Path(4));
+        EXPECT_EQ(rt::PictureLoader::ReadAheadsHeld(), 1);
+        EXPECT_EQ(rt::PictureLoader::RequestsOutstanding(), 1) << "row 3 waits";
+        // Row 2's decode ends; nothing of it reaches the slot.
+        gate.Release(Path(2));
+        QElapsedTimer guard;
+        guard.start();
+        while (rt::PictureLoader::DecodesRunning() > 1 && guard.elapsed() < 10'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(rt::PictureLoader::DecodesRunning(), 1) << "row 4 alone";
+        EXPECT_EQ(Shown(), 1) << "a row no longer selected reached the slot";
+        AtAPersonsPace();
+        Press(d, Qt::Key_Down);  // row 4: the read-ahead's decode goes on as the preview
+        EXPECT_EQ(rt::PictureLoader::DecodesRunning(), 1);
+        EXPECT_EQ(rt::PictureLoader::ReadAheadsHeld(), 0);
+        gate.ReleaseAll();
+        AwaitPreviews();
+        EXPECT_EQ(Shown(), 4);
+        AwaitReadAhead();
+        AfterAllDecodes();
+        EXPECT_EQ(Shown(), 4);
+    });
+    EXPECT_EQ(gate.Decoded(), (Strings{Path(0), Path(1), Path(2), Path(4), Path(5)}))
+        << "row 3, passed over before it could show, is not decoded";
+    EXPECT_TRUE(messages.empty());
+}
+
+// The user stops on the row that waits: it decodes once the read-ahead is back,
+// and the read-ahead shows at once on the next press.
+TEST_F(ReadAheadTest, TheRowThatWaitsForTheReadAheadShowsWhenTheUserStopsThere) {
+    MakePhotos(6, false);
+    gate.Hold(Path(2));
+    gate.Hold(Path(4));
+    InDialog(2, [&](frmSelImage& d) {
+        ClickEntry(rt::WidgetOf(d.File1()), 0);
+        AwaitPreviews();
+        AwaitReadAhead();
+        Press(d, Qt::Key_Down);
+        AwaitDecodeOf(Path(2));
+        AtAPersonsPace();
+        Press(d, Qt::Key_Down);
+        AtAPersonsPace();
+        Press(d, Qt::Key_Down);  // row 3 waits for row 4
+        AwaitDecodeOf(Path(4));
+        gate.Release(Path(4));
+        AwaitPreviews();
+        EXPECT_EQ(Shown(), 3);
+        EXPECT_EQ(rt::PictureLoader::ReadAheadsHeld(), 1);
+        EXPECT_EQ(rt::PictureLoader::ReadAheadsReady(), 1);
+        AtAPersonsPace();
+        Press(d, Qt::Key_Down);
+        EXPECT_EQ(Shown(), 4) << "the read-ahead shows at once";
+        gate.ReleaseAll();
+        AwaitPreviews();
+        AwaitReadAhead();
+        AfterAllDecodes();
+    });
+    EXPECT_EQ(gate.Decoded(), (Strings{Path(0), Path(1), Path(2), Path(4), Path(3), Path(5)}));
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(ReadAheadTest, AChangedFileIsDecodedAgainNotShownAsReadAhead) {

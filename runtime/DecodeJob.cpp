@@ -11,7 +11,7 @@ void DecodeJob::Run() {
     result.picture = LoadPicture(path, stop.get_token());
     if (!recipe || !result.picture || stop.stop_requested()) return;
     try {
-        prepared = PreparedPaints::Make(result.picture.Value(), *recipe);
+        prepared = PreparedPaints::Make(result.picture.Value(), *recipe, stop.get_token());
     } catch (const std::bad_alloc&) {
         // The slot paints them itself once the picture is chosen.
     }

@@ -35,7 +35,7 @@ PreparedPaints::Recipe PreparedPaints::Resolved(const PaintsAhead& paints) {
     return recipe;
 }
 
-PreparedPaints PreparedPaints::Make(const Picture& picture, const Recipe& recipe) {
+PreparedPaints PreparedPaints::Make(const Picture& picture, const Recipe& recipe, const std::stop_token& stop) {
     PreparedPaints made;
     if (picture.IsEmpty() || !recipe.paints.boxSize) return made;
     // As a box sized by SetWidth and SetHeight rounds twips to device pixels (Twips.h).
@@ -50,6 +50,9 @@ PreparedPaints PreparedPaints::Make(const Picture& picture, const Recipe& recipe
     copy.Redraw(size, Picture());
     copy.Paint(picture, whole, SRCCOPY);
     const Picture copied(copy.Pixels());
+    // Superseded while stretching: the blue copy, another fresh buffer to fill, is not
+    // worth the core the next photo's decode needs.
+    if (stop.stop_requested()) return made;
 
     PersistentImage anded;
     anded.SetBackColor(recipe.paints.andBackColor);

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QSize>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 #include "runtime/PaintsAhead.h"
@@ -26,8 +27,9 @@ public:
     };
     static Recipe Resolved(const PaintsAhead& paints);
 
-    // Makes the recipe's paints for picture, on any thread.
-    static PreparedPaints Make(const Picture& picture, const Recipe& recipe);
+    // Makes the recipe's paints for picture, on any thread. Once stop is requested
+    // it makes no more of them, and what it made is dropped.
+    static PreparedPaints Make(const Picture& picture, const Recipe& recipe, const std::stop_token& stop = {});
 
     bool Empty() const { return paints_.empty(); }
 

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <system_error>
 
 #include <QDir>
@@ -63,14 +62,14 @@ std::string FolderStandingIn() {
 }  // namespace
 
 std::string Path() {
-    if (const std::optional<std::string> exe = ExecutablePath()) {
-        const std::string folder = ParentPath(CleanPath(*exe));
+    if (const Result<std::string> exe = ExecutablePath()) {
+        const std::string folder = ParentPath(CleanPath(exe.Value()));
         return ClosedToUser(folder) ? FolderStandingIn() : folder;
     }
     return WorkingFolder();
 }
 
-bool PathFound() { return ExecutablePath().has_value(); }
+bool PathFound() { return ExecutablePath().Ok(); }
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace rt {
@@ -58,7 +59,7 @@ std::optional<std::string> ExecutableFromMap(const std::string& maps, const stru
 
 }  // namespace
 
-std::optional<std::string> ExecutablePath(const std::string& link, const std::string& maps) {
+Result<std::string> ExecutablePath(const std::string& link, const std::string& maps) {
     struct stat exe {};
     const int fd = ::open(link.c_str(), O_PATH | O_CLOEXEC);
     const bool opened = fd >= 0 && ::fstat(fd, &exe) == 0;
@@ -76,8 +77,9 @@ std::optional<std::string> ExecutablePath(const std::string& link, const std::st
         }
         path.resize(path.size() * 2);
     }
-    if (opened) return ExecutableFromMap(maps, exe);
-    return std::nullopt;
+    if (opened)
+        if (std::optional<std::string> mapped = ExecutableFromMap(maps, exe)) return *std::move(mapped);
+    return Failure{"プログラムのファイルの場所がわかりません。"};
 }
 
 }  // namespace rt

@@ -31,7 +31,7 @@ TESSALY_WRAP(bool, _ZN2rt3App9PathFoundEv, ()) {
 }
 
 // rt::ExecutablePath(const std::string& link, const std::string& maps)
-TESSALY_WRAP(std::optional<std::string>, _ZN2rt14ExecutablePathERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEES7_,
+TESSALY_WRAP(rt::Result<std::string>, _ZN2rt14ExecutablePathERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEES7_,
              (const std::string& link, const std::string& maps)) {
     return TESSALY_REAL(_ZN2rt14ExecutablePathERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEES7_)(
         rt::App::exeLink.empty() ? link : rt::App::exeLink, rt::App::maps.empty() ? maps : rt::App::maps);

@@ -137,6 +137,31 @@ TEST_F(Files, FailuresCarryAReasonAPersonCanRead) {
     }
 }
 
+// The limit is 120,000,000 pixels itself: a picture of exactly that many is not
+// too large (with little memory free it is refused for that instead, before any
+// pixel is allocated), one more row is.
+TEST_F(Files, APictureOfExactlyTheLargestSizeIsNotTooLarge) {
+    rt::SetAvailableMemoryForTests(64 << 20);
+    const QByteArray bmp = Encoded(testpics::Gradient(), "BMP");
+    const QByteArray jpeg = Encoded(testpics::Gradient(16, 16), "JPEG", 90);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* reason;
+    } cases[] = {
+        {"at.bmp", testpics::BmpClaiming(bmp, 12000, 10000), "メモリが足りないため読み込めません"},
+        {"past.bmp", testpics::BmpClaiming(bmp, 12000, 10001), "画像が大きすぎます（12000 × 10001 ピクセル。"},
+        {"at.jpg", testpics::JpegClaiming(jpeg, 12000, 10000), "メモリが足りないため読み込めません"},
+        {"past.jpg", testpics::JpegClaiming(jpeg, 12000, 10001), "画像が大きすぎます（12000 × 10001 ピクセル。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string reason = LoadFailure(WriteBytes(c.name, c.bytes));
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    }
+    rt::SetAvailableMemoryForTests(-1);
+}
+
 TEST_F(Files, AFileWeMayNotReadSaysSo) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads files whatever their permission bits";
     const std::string path = WriteBytes("secret.bmp", Encoded(testpics::Gradient(4, 4), "BMP"));

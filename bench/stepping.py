@@ -140,9 +140,7 @@ class Stepping(Road):
         spot = (ox + dev(ZOOM_LEFT[2]) + MARK_PIXELS * 3 // 8, oy + dev(ZOOM_TOP[2]) + MARK_PIXELS * 3 // 8)
         try:
             with self.step(f"round {r + 1}: the dialog on the photos, プレビュー ticked, the first photo shown"):
-                dialog = self.drag_dialog_away(self.open_dialog(prog, 2))
-                self.click_preview_box(dialog, "the box to look ticked")
-                self.box_to_first_file(dialog)
+                dialog = self.preview_first_file(prog, 2)
                 wait_until("slot 2 to show the first photo", lambda: mark_of(screen.pixel(*spot)) == 0, timeout=30)
             with self.step(f"round {r + 1}: {len(GAPS)} presses"):
                 self.desk.focus(dialog)

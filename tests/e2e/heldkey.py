@@ -67,11 +67,7 @@ class HeldKey(Road):
         self.start_up(prog)
 
         with self.step("the dialog opens on the photos with プレビュー ticked; the first photo shows"):
-            dialog = self.open_dialog(prog, 2)
-            dialog = self.drag_dialog_away(dialog)
-            self.click_preview_box(dialog, "the box to look ticked")
-            # From the box back to the folder list: down to photos, open it; on to the files.
-            self.box_to_first_file(dialog)
+            dialog = self.preview_first_file(prog, 2)
             chosen = time.monotonic()
             wait_until("slot 2 to show the first photo",
                        lambda: near(self.slot2_colour(prog)[0], PASSED_OVER), timeout=20)

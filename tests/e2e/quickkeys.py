@@ -119,10 +119,7 @@ class QuickKeys(Road):
         self.start_up(prog)
 
         with self.step("the dialog with プレビュー ticked previews the red a.bmp"):
-            dialog = self.open_dialog(prog, 2)
-            dialog = self.drag_dialog_away(dialog)
-            self.click_preview_box(dialog, "the box to look ticked")
-            self.box_to_first_file(dialog)
+            dialog = self.preview_first_file(prog, 2)
             wait_until("slot 2 to show red", lambda: self.slot2_shows(prog, RED))
 
         with self.step("cp -p puts the blue b.bmp over a.bmp; Enter keeps the blue picture"):

@@ -746,6 +746,14 @@ class Road(Steps):
         return self.desk.click_and_wait(dialog, x + h // 2, y + h // 2,
                                         lambda: self.check_box_look(self.desk.shot(), dialog), what)
 
+    def preview_first_file(self, prog, slot):
+        """The slot's dialog opened and moved off the slots, プレビュー ticked, and by
+        keys the first file of the first folder chosen; the dialog is returned."""
+        dialog = self.drag_dialog_away(self.open_dialog(prog, slot))
+        self.click_preview_box(dialog, "the box to look ticked")
+        self.box_to_first_file(dialog)
+        return dialog
+
     def look_at_slot2(self, prog, name):
         """Slot 2 on top showing picture name (None: the built-in one)."""
         shot = self.desk.shot()

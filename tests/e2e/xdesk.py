@@ -395,8 +395,14 @@ class Desktop:
         self.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", str(button)])
 
     def park_pointer(self):
-        # Out of the way of everything we look at.
-        self.run(["xdotool", "mousemove", "--sync", str(self.screen[0] - 1), str(self.screen[1] - 1)])
+        # Out of the way of everything we look at. A move with --sync to where the pointer
+        # already is waits for a motion that never comes (15 s in xdotool).
+        corner = (self.screen[0] - 1, self.screen[1] - 1)
+        where = self.run(["xdotool", "getmouselocation", "--shell"], check=False)
+        if re.search(r"^X=(\d+)$", where, re.M) and tuple(int(re.search(rf"^{axis}=(\d+)$", where, re.M).group(1))
+                                                         for axis in "XY") == corner:
+            return
+        self.run(["xdotool", "mousemove", "--sync", *map(str, corner)])
 
     def click_and_wait(self, window, x, y, look, what, timeout=DEFAULT_TIMEOUT):
         """A click at (x, y) of window's client area, then a wait until look()

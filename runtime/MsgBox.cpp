@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QMessageBox>
 
+#include "runtime/RefusedStates.h"
 #include "runtime/TitleStrip.h"
 #include "runtime/WindowSystem.h"
 
@@ -42,6 +43,7 @@ int rtcMsgBox(const std::string& text, int style, const std::string& title) {
     // hidden for a moment, which would end exec() as if it had been answered.
     KeepOnScreen(box);
     KeepWithinReach(box, owner);
+    if (OnX11()) RefuseStateChanges(box);
     box.setWindowModality(Qt::ApplicationModal);
     QEventLoop loop;
     QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);

@@ -139,8 +139,9 @@ class Program:
             raise StepFailed(f"the program still runs {timeout} s after {what}")
         if status != 0:
             raise StepFailed(f"the program ended with status {status} after {what}: " + self.desk.log("program"))
-        if self.desk.windows(TITLE, self.proc.pid):
-            raise StepFailed("the main window is still shown after the program ended")
+        # The exit status may come before the X server has handled the closed connection.
+        wait_until("the main window to go with the program", lambda: not self.desk.windows(TITLE, self.proc.pid),
+                   timeout=10)
 
 
 # ---------------------------------------------------------------- checks

@@ -192,8 +192,9 @@ class OpenboxRequests(Cases, Road):
 
     def end_case(self):
         """The next case starts on workspace 1, the desktop not shown, no program running."""
-        if self.prog and self.prog.proc.poll() is None:
+        if self.prog:
             unwatch(self.prog.proc)
+        if self.prog and self.prog.proc.poll() is None:
             self.prog.proc.kill()
             self.prog.proc.wait()
         self.desk.run(["wmctrl", "-k", "off"])
@@ -469,8 +470,9 @@ class WestonRequests(Cases, Road):
             raise StepFailed(f"the program ended with status {status}")
 
     def end_case(self):
-        if getattr(self, "proc", None) and self.proc.poll() is None:
+        if self.proc:
             unwatch(self.proc)
+        if self.proc and self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
 

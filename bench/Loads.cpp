@@ -88,16 +88,22 @@ void Round(const std::string& dir, int mp, int k, int paceMs, Reference& referen
     into->ready.push_back(ready);
 }
 
-// Each way's loads, the ways taking turns round after round so that all of them
-// meet the machine's load alike; the first round of each photo warms caches and
-// is dropped.
+// Each way's loads one after another, so that every load follows one of its own
+// kind (what the kernel does with a freed buffer depends on its pages); the
+// first load of each block, which follows another way's, is dropped. Two passes,
+// the second in reverse order, so that the ways meet the machine's changing
+// load alike.
 std::vector<Samples> Measure(const std::string& dir, int mp, int paceMs, int runs, const std::vector<Way>& ways) {
     Reference reference(dir, mp);
     std::vector<Samples> samples(ways.size());
-    for (int r = -2; r < runs; ++r)
-        for (size_t w = 0; w < ways.size(); ++w) {
+    int k = 0;  // the photo: the two take turns throughout
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t i = 0; i < ways.size(); ++i) {
+            const size_t w = pass == 0 ? i : ways.size() - 1 - i;
             Choose(ways[w]);
-            Round(dir, mp, (r + 2) % 2, paceMs, reference, r < 0 ? nullptr : &samples[w]);
+            const int loads = pass == 0 ? runs / 2 : runs - runs / 2;
+            for (int r = -1; r < loads; ++r, k = 1 - k)
+                Round(dir, mp, k, paceMs, reference, r < 0 ? nullptr : &samples[w]);
         }
     Choose({});
     return samples;
@@ -127,6 +133,7 @@ void Loads(const std::string& dir) {
 // the program's choice was made from.
 void LoadWays(const std::string& dir) {
     const std::vector<Way> ways = {
+        {"as the program chooses", {}, {}, {}},
         {"huge pages, pages ahead, leaping", true, true, true},
         {"huge pages, pages ahead", true, true, false},
         {"huge pages", true, false, {}},
@@ -136,7 +143,7 @@ void LoadWays(const std::string& dir) {
     };
     for (const int paceMs : {0, 3000})
         for (int mp : {12, 24, 50}) {
-            const std::vector<Samples> samples = Measure(dir, mp, paceMs, paceMs ? 6 : 10, ways);
+            const std::vector<Samples> samples = Measure(dir, mp, paceMs, paceMs ? 6 : 12, ways);
             for (size_t w = 0; w < ways.size(); ++w)
                 Emit("load " + std::to_string(mp) + " MP" + Pace(paceMs) + ", " + ways[w].name, samples[w]);
         }

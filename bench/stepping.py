@@ -115,6 +115,8 @@ def mark_of(pixel):
 
 
 class Stepping(Road):
+    single_press_must_show = True
+
     def __init__(self, args, photos):
         super().__init__(args)
         self.photos = photos
@@ -180,7 +182,7 @@ class Stepping(Road):
                 time.sleep(0.0002)  # a read every fraction of a millisecond, leaving the cores to the program
             ms = None if seen is None else (seen - pressed) * 1000
             if gap >= 1.0:
-                if ms is None:
+                if ms is None and self.single_press_must_show:
                     raise StepFailed(f"press {k + 1}: its photo did not show within {window:.1f} s")
                 self.single.append((gap, ms))
             else:

@@ -31,7 +31,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import stepping  # noqa: E402
 from stepping import ROWS, SOURCES, Screen, Stepping, mark_of  # noqa: E402
-from xdesk import StepFailed, wait_until  # noqa: E402
+from xdesk import wait_until  # noqa: E402
 
 
 def viewer_command(name, folder):
@@ -73,6 +73,10 @@ def mark_spot(shot, mark):
 
 
 class Viewers(Stepping):
+    # A viewer (or the program) that falls behind is what is measured here: a single
+    # press whose photo does not show before the next press is counted, not a failure.
+    single_press_must_show = False
+
     def __init__(self, args, photos):
         super().__init__(args, photos)
         self.sides = {}  # side -> {"single": [(gap, ms)], "paced": [ms], "never": n, "presses": n}
@@ -131,44 +135,6 @@ class Viewers(Stepping):
                     proc.kill()
                     proc.wait()
             shutil.rmtree(home, ignore_errors=True)
-
-    def presses(self, screen, spot):
-        """As bench/stepping.py presses, but a single press whose photo does not
-        show before the next press is counted, not taken for a failure: a viewer
-        (or the program) that falls behind is what is measured here."""
-        row = 0
-        pressed = time.monotonic()
-        for k, gap in enumerate(stepping.GAPS):
-            due = pressed + gap
-            while time.monotonic() < due:
-                time.sleep(0.0005)
-            row += 1
-            want = row % SOURCES
-            # Six photos take turns: a spot six rows behind shows the same mark, which must
-            # go first. Read before the press: a photo shown before the first read after it
-            # is this press's photo, not a stale one.
-            stale = mark_of(screen.pixel(*spot)) == want
-            pressed = screen.press_down()
-            following = pressed + (stepping.GAPS[k + 1] if k + 1 < len(stepping.GAPS) else 2.0)
-            seen = None
-            while time.monotonic() < following:
-                shows = mark_of(screen.pixel(*spot))
-                if shows == want and not stale:
-                    seen = time.monotonic()
-                    break
-                stale = stale and shows == want
-                time.sleep(0.0002)
-            ms = None if seen is None else (seen - pressed) * 1000
-            if gap >= 1.0:
-                self.single.append((gap, ms))
-            else:
-                self.paced_count += 1
-                if ms is None:
-                    self.never += 1
-                else:
-                    self.paced.append(ms)
-            print(f"    press {k + 1} ({gap:.1f} s after the last): "
-                  + ("never shown" if ms is None else f"{ms:.1f} ms"), file=sys.stderr, flush=True)
 
     def window_of(self, proc):
         out = self.desk.run(["xdotool", "search", "--onlyvisible", "--pid", str(proc.pid)], check=False)

@@ -29,7 +29,7 @@ import time
 sys.dont_write_bytecode = True  # nothing of ours lands in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from road import CHECK_BOX, TITLE, check_preview_of, make_picture, preview_rows, preview_size, slot_rects  # noqa: E402
-from xdesk import (TEAL, Compositor, StepFailed, Steps, Unavailable, px, read_bmp, road_arguments, run_road,  # noqa: E402
+from xdesk import (Compositor, StepFailed, Steps, Unavailable, px, read_bmp, road_arguments, run_road,  # noqa: E402
                    unwatch, wait_until, watch)
 
 SCREEN = (1280, 1024)
@@ -50,18 +50,8 @@ class Session(Steps):
         self.origin = None
 
     def keep_evidence(self, name):
-        if not self.comp or not self.comp.x.env:
-            return
-        slug = "failed-" + "".join(c if c.isalnum() else "-" for c in name).strip("-")
-        try:
-            print(f"    screenshot: {self.comp.keep(self.comp.shot(), slug)}", flush=True)
-            print("    windows, topmost first:\n" + "\n".join(f"      {v}" for v in self.comp.views()))
-        except Exception as e:  # the evidence must not hide the failure
-            print(f"    no screenshot: {e}", flush=True)
-        for log in ("program", "weston"):
-            text = self.comp.log(log)
-            if text.strip():
-                print(f"    {log} log:\n" + "\n".join("      " + line for line in text.splitlines()[-25:]))
+        if self.comp:
+            self.comp.keep_evidence(name)
 
     # ------------------------------------------------------------ windows
 
@@ -92,12 +82,7 @@ class Session(Steps):
 
     def find_client_origin(self, view):
         """The main window's client area starts where its teal background does."""
-        shot = self.comp.shot()
-        for y in range(max(view.y0, 0), min(view.y1, SCREEN[1])):
-            for x in range(max(view.x0, 0), min(view.x0 + 200, SCREEN[0])):
-                if shot.at(x, y) == TEAL:
-                    return x, y
-        raise StepFailed(f"no teal client area in {view}")
+        return self.comp.teal_origin(view)
 
     # ------------------------------------------------------------ steps
 

@@ -48,18 +48,8 @@ class KeyRoad(Steps):
         self.main_x = None
 
     def keep_evidence(self, name):
-        if not self.comp or not self.comp.x.env:
-            return
-        slug = "failed-" + "".join(c if c.isalnum() else "-" for c in name).strip("-")
-        try:
-            print(f"    screenshot: {self.comp.keep(self.comp.shot(), slug)}", flush=True)
-            print("    windows, topmost first:\n" + "\n".join(f"      {v}" for v in self.comp.views()))
-        except Exception as e:  # the evidence must not hide the failure
-            print(f"    no screenshot: {e}", flush=True)
-        for log in ("program", "weston"):
-            text = self.comp.log(log)
-            if text.strip():
-                print(f"    {log} log:\n" + "\n".join("      " + line for line in text.splitlines()[-25:]))
+        if self.comp:
+            self.comp.keep_evidence(name)
 
     # ------------------------------------------------------------ windows
 
@@ -101,12 +91,7 @@ class KeyRoad(Steps):
         wait_until(f"{'the main window' if main else title} to have the keyboard", focused)
 
     def client_origin(self, view):
-        shot = self.comp.shot()
-        for y in range(max(view.y0, 0), min(view.y1, SCREEN[1])):
-            for x in range(max(view.x0, 0), min(view.x0 + 200, SCREEN[0])):
-                if shot.at(x, y) == TEAL:
-                    return x, y
-        raise StepFailed(f"no teal client area in {view}")
+        return self.comp.teal_origin(view)
 
     def look_at_slots(self, order, previews, marked=None, shot=None):
         shot = shot or self.comp.shot()

@@ -28,7 +28,7 @@ import tempfile
 sys.dont_write_bytecode = True  # nothing of ours lands in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from road import TITLE, Road, slot_rects  # noqa: E402
-from xdesk import (TEAL, Compositor, StepFailed, Unavailable, road_arguments, run_road,  # noqa: E402
+from xdesk import (Compositor, StepFailed, Unavailable, road_arguments, run_road,  # noqa: E402
                    unwatch, wait_until, watch)
 
 DIALOG = "画像 3の選択"
@@ -356,18 +356,8 @@ class WestonRequests(Cases, Road):
             shutil.rmtree(self.home, ignore_errors=True)
 
     def keep_evidence(self, name):
-        if not self.comp or not self.comp.x.env:
-            return
-        slug = "failed-" + "".join(c if c.isalnum() else "-" for c in name).strip("-")
-        try:
-            print(f"    screenshot: {self.comp.keep(self.comp.shot(), slug)}", flush=True)
-            print("    windows, topmost first:\n" + "\n".join(f"      {v}" for v in self.comp.views()))
-        except Exception as e:  # the evidence must not hide the failure
-            print(f"    no screenshot: {e}", flush=True)
-        for log in ("program", "weston"):
-            text = self.comp.log(log)
-            if text.strip():
-                print(f"    {log} log:\n" + "\n".join("      " + line for line in text.splitlines()[-25:]))
+        if self.comp:
+            self.comp.keep_evidence(name)
 
     def keys(self, keys):
         self.comp.key(keys)
@@ -423,12 +413,7 @@ class WestonRequests(Cases, Road):
         self.origin = wait_until("the client area drawn", lambda: self.client_origin(main))
 
     def client_origin(self, view):
-        shot = self.comp.shot()
-        for y in range(max(view.y0, 0), min(view.y1, SCREEN[1])):
-            for x in range(max(view.x0, 0), min(view.x0 + 200, SCREEN[0])):
-                if shot.at(x, y) == TEAL:
-                    return x, y
-        raise StepFailed(f"no teal client area in {view}")
+        return self.comp.teal_origin(view)
 
     def open_modal(self):
         # A new window may not have the keyboard yet when the key comes, and a press that

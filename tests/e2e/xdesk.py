@@ -657,6 +657,32 @@ class Compositor:
     def keep(self, shot, name):
         return self.x.keep(shot, name)
 
+    def teal_origin(self, view):
+        """Where the program's teal client area starts in a window's view: the
+        first teal pixel from the top, within 200 pixels of its left edge."""
+        shot = self.shot()
+        for y in range(max(view.y0, 0), min(view.y1, self.screen[1])):
+            for x in range(max(view.x0, 0), min(view.x0 + 200, self.screen[0])):
+                if shot.at(x, y) == TEAL:
+                    return x, y
+        raise StepFailed(f"no teal client area in {view}")
+
+    def keep_evidence(self, name):
+        """What a failed step leaves behind: a screenshot, the windows in
+        weston's stacking order and the tails of the program's and weston's logs."""
+        if not self.x.env:
+            return
+        slug = "failed-" + "".join(c if c.isalnum() else "-" for c in name).strip("-")
+        try:
+            print(f"    screenshot: {self.keep(self.shot(), slug)}", flush=True)
+            print("    windows, topmost first:\n" + "\n".join(f"      {v}" for v in self.views()))
+        except Exception as e:  # the evidence must not hide the failure
+            print(f"    no screenshot: {e}", flush=True)
+        for log in ("program", "weston"):
+            text = self.log(log)
+            if text.strip():
+                print(f"    {log} log:\n" + "\n".join("      " + line for line in text.splitlines()[-25:]))
+
     def click(self, x, y, button=1):
         # weston's x11 seat (and XWayland behind it) may follow a warped pointer
         # by its motions and lose a jump: from the corner, where every pointer

@@ -12,15 +12,14 @@ DIR."""
 import math
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
 
 sys.dont_write_bytecode = True  # nothing of ours lands in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdesk import (TEAL, TWIPS_PER_PIXEL, Desktop, StepFailed, Steps, px, read_bmp, road_arguments, run_road,  # noqa: E402
-                   unwatch, wait_until, watch, write_bmp)
+from xdesk import (TEAL, TWIPS_PER_PIXEL, Desktop, StepFailed, Steps, ended_well, px, read_bmp, road_arguments, run_road,  # noqa: E402
+                   wait_until, watch, write_bmp)
 
 TITLE = "Tessaly Dudez"
 
@@ -132,13 +131,7 @@ class Program:
         return [w for w in self.desk.windows(title, self.proc.pid) if w.wid != self.win.wid]
 
     def wait_exit(self, what, timeout=10):
-        unwatch(self.proc)  # its end is what we wait for now
-        try:
-            status = self.proc.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            raise StepFailed(f"the program still runs {timeout} s after {what}")
-        if status != 0:
-            raise StepFailed(f"the program ended with status {status} after {what}: " + self.desk.log("program"))
+        ended_well(self.proc, what, lambda: self.desk.log("program"), timeout)
         # The exit status may come before the X server has handled the closed connection.
         wait_until("the main window to go with the program", lambda: not self.desk.windows(TITLE, self.proc.pid),
                    timeout=10)

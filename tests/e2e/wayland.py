@@ -21,7 +21,6 @@ dragged and closed; Tessaly.bmp as large as the output; Alt+Q."""
 
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
@@ -29,8 +28,8 @@ import time
 sys.dont_write_bytecode = True  # nothing of ours lands in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from road import CHECK_BOX, TITLE, check_preview_of, make_picture, preview_rows, preview_size, slot_rects  # noqa: E402
-from xdesk import (Compositor, StepFailed, Steps, Unavailable, px, read_bmp, road_arguments, run_road,  # noqa: E402
-                   unwatch, wait_until, watch)
+from xdesk import (Compositor, StepFailed, Steps, Unavailable, ended_well, px, read_bmp, road_arguments, run_road,  # noqa: E402
+                   wait_until, watch)
 
 SCREEN = (1280, 1024)
 DIALOG = "画像 3の選択"
@@ -286,13 +285,7 @@ class Session(Steps):
 
         with self.step("8 Alt+Q ends the program with status 0"):
             self.comp.key("alt+q")
-            unwatch(self.proc)
-            try:
-                status = self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                raise StepFailed("the program still runs 10 s after Alt+Q")
-            if status != 0:
-                raise StepFailed(f"the program ended with status {status}: {self.comp.log('program')}")
+            ended_well(self.proc, "Alt+Q", lambda: self.comp.log("program"))
 
     def open_dialog(self):
         x, y, _, _ = slot_rects(2)["zoom"]

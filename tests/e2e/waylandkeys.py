@@ -17,7 +17,6 @@ step is skipped, saying why."""
 
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 
@@ -27,8 +26,8 @@ import road  # noqa: E402
 import xdnd  # noqa: E402
 from road import (SLOT_H, SLOT_W, TITLE, blue_of, check_preview_of, check_slots,  # noqa: E402
                   dev, focus_ring, integer_half, make_picture, preview_rows, preview_size, slot_rects)
-from xdesk import (TEAL, Compositor, StepFailed, Steps, Unavailable, read_bmp, road_arguments,  # noqa: E402
-                   run_road, unwatch, wait_until, watch)
+from xdesk import (TEAL, Compositor, StepFailed, Steps, Unavailable, ended_well, read_bmp, road_arguments,  # noqa: E402
+                   run_road, wait_until, watch)
 
 SCREEN = (1280, 1024)
 WAYLAND_PLUGIN = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so"
@@ -263,13 +262,7 @@ class KeyRoad(Steps):
 
         with self.step("9 Alt+Q ends the program with status 0"):
             self.key("alt+q")
-            unwatch(self.proc)
-            try:
-                status = self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                raise StepFailed("the program still runs 10 s after Alt+Q")
-            if status != 0:
-                raise StepFailed(f"the program ended with status {status}: {self.comp.log('program')}")
+            ended_well(self.proc, "Alt+Q", lambda: self.comp.log("program"))
 
     def drops(self, pictures, previews):
         if self.native:

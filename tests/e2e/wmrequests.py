@@ -21,14 +21,13 @@ desktop does not offer is skipped, saying why."""
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 
 sys.dont_write_bytecode = True  # nothing of ours lands in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from road import TITLE, Road, slot_rects  # noqa: E402
-from xdesk import (Compositor, StepFailed, Unavailable, road_arguments, run_road,  # noqa: E402
+from xdesk import (Compositor, StepFailed, Unavailable, ended_well, road_arguments, run_road,  # noqa: E402
                    unwatch, wait_until, watch)
 
 DIALOG = "画像 3の選択"
@@ -446,13 +445,7 @@ class WestonRequests(Cases, Road):
         return True
 
     def prog_exit(self):
-        unwatch(self.proc)
-        try:
-            status = self.proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            raise StepFailed("the program still runs 10 s after Alt+Q")
-        if status != 0:
-            raise StepFailed(f"the program ended with status {status}")
+        ended_well(self.proc, "Alt+Q")
 
     def end_case(self):
         if self.proc:

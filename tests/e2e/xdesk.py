@@ -63,6 +63,17 @@ def _check_watched():
             raise ProcessEnded(f"{name} ended with status {proc.returncode}: {log().strip()}")
 
 
+def ended_well(proc, what, log=lambda: "", timeout=10):
+    """Waits for the program to end after what should end it, with status 0."""
+    unwatch(proc)  # its end is what we wait for now
+    try:
+        status = proc.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        raise StepFailed(f"the program still runs {timeout} s after {what}")
+    if status != 0:
+        raise StepFailed(f"the program ended with status {status} after {what}: {log()}")
+
+
 def px(twips):
     """Twips of the window design to whole pixels."""
     value = twips / TWIPS_PER_PIXEL

@@ -62,7 +62,14 @@ CASES = [
     ("the main window kept above others", [("set_state", "main", "above")], CLICK),
     ("the modal window kept below others", [("set_state", "modal", "below")], CLICK),
     ("the main window made full-screen", [("set_state", "main", "fullscreen")], CLICK),
+    ("the main window minimised with its own title bar, back through the window switcher",
+     [("minimise_with_title_bar",), ("switch_back",)], CLICK),
 ]
+
+
+# Requests only Qt's own title bar on native Wayland makes.
+TITLE_BAR_ONLY = ("minimise_with_title_bar", "switch_back")
+QT_TITLE_BAR = "the window manager draws the main window's title bar on X11: case 8 minimises it from outside"
 
 
 class Cases:
@@ -96,6 +103,8 @@ class Cases:
 
     def not_offered(self, requests, how):
         """Why the desktop cannot make one of the requests, or the touch; None where it can."""
+        if any(request[0] in TITLE_BAR_ONLY for request in requests):
+            return QT_TITLE_BAR
         return None
 
     def run_case(self, number, name, requests, how):
@@ -304,8 +313,8 @@ NO_STATES = "weston 10 keeps no window above or below others on request"
 NOT_FROM_OUTSIDE = ("weston 10 offers no way to ask it from outside the window (no key binding, no taskbar, and a "
                     "Wayland client cannot ask it for another's window); the program's own title bars on the dialog "
                     "and the message offer a close box alone (e2e.wayland.native)")
-MAIN_MINIMISED = ("Qt's title bar on the main window minimises it, but weston 10 has no pager or taskbar to bring "
-                  "a minimised window back by")
+MAIN_MINIMISED = ("weston 10 has no pager or taskbar: natively Qt's title bar minimises the main window and the "
+                  "window switcher brings it back (case 15)")
 
 
 class WestonRequests(Cases, Road):
@@ -329,6 +338,8 @@ class WestonRequests(Cases, Road):
                 return NO_STATES
             if self.native and request == ("minimise", "main"):
                 return MAIN_MINIMISED
+            if not self.native and kind in TITLE_BAR_ONLY:
+                return "XWayland's windows have weston's title bars: case 8 minimises the main window from outside"
             if self.native and (kind in ("minimise", "set_state") or kind == "maximise" and request[1] == "modal"):
                 return NOT_FROM_OUTSIDE
             if self.native and kind == "raise_main":
@@ -448,6 +459,7 @@ class WestonRequests(Cases, Road):
         ended_well(self.proc, "Alt+Q")
 
     def end_case(self):
+        self.switched = False
         if self.proc:
             unwatch(self.proc)
         if self.proc and self.proc.poll() is None:
@@ -490,6 +502,25 @@ class WestonRequests(Cases, Road):
         self.comp.x_run(["xdotool", "windowminimize", wid])
         self.settle_x(wid)
 
+    def minimise_with_title_bar(self):
+        # Qt's own title bar on the main window: its third button from the right (buttons
+        # 18 pixels wide, 5 apart, 8 from the edge, in a 30-pixel bar); Qt acts on the release.
+        main = self.main_view()
+        self.comp.click(main.x1 - 63, main.y0 + 15)
+        self.comp.park_pointer()
+        wait_until("the main window minimised", lambda: not self.main_view())
+
+    def switch_back(self):
+        # weston's switcher, as a user takes it: super held, Tab, super let go; it shows the
+        # minimised main window again, unmaximised, and gives it the keyboard.
+        self.comp.x.run(["xdotool", "keydown", "super"])
+        try:
+            self.comp.x.run(["xdotool", "key", "Tab"])
+            wait_until("the switcher to offer the main window", lambda: self.main_view())
+        finally:
+            self.comp.x.run(["xdotool", "keyup", "super"])
+        self.switched = True
+
     def maximise(self, which, action):
         if self.native:
             # Qt's own title bar on the main window: its second button from the right.
@@ -516,10 +547,16 @@ class WestonRequests(Cases, Road):
 
     # --- the touch, and what must hold then
 
+    switched = False
+
     def touch(self, how):
-        main = wait_until("the main window shown", lambda: self.at_rest() and self.main_view())
+        # Back from the switcher the main window is unmaximised, wherever weston put it.
+        main = wait_until("the main window shown", lambda: (self.switched or self.at_rest()) and self.main_view())
         modal = self.modal_view()
-        for x, y in ((SCREEN[0] * 3 // 4, SCREEN[1] * 3 // 4), (SCREEN[0] // 4, SCREEN[1] * 3 // 4)):
+        width, height = main.size
+        for x, y in ((SCREEN[0] * 3 // 4, SCREEN[1] * 3 // 4), (SCREEN[0] // 4, SCREEN[1] * 3 // 4),
+                     (main.x0 + width * 3 // 4, main.y0 + height * 3 // 4),
+                     (main.x0 + width // 4, main.y0 + height * 3 // 4)):
             if main.contains(x, y) and not (modal and modal.contains(x, y)):
                 self.comp.click(x, y)
                 self.comp.park_pointer()

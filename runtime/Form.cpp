@@ -99,6 +99,7 @@ void Form::Show(int style) {
     if (owner && OnWayland() && window.parentWidget() != owner) window.setParent(owner, window.windowFlags());
     if (window.frame_.On()) KeepOnScreen(window);
     if (style == 1) KeepWithinReach(window, owner);
+    else KeepUpWhileBlocked(window);
     if (startMaximized_ && !window.isVisible()) window.showMaximized(); else window.show();
     FocusFirstControl();
     if (style != 1) return;

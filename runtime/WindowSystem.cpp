@@ -187,6 +187,72 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Watches a window that a modal one may block, on Wayland.
+class BlockedWindowKeeper : public QObject {
+public:
+    explicit BlockedWindowKeeper(QWidget& window) : QObject(&window), window_(&window) {
+        window.installEventFilter(this);
+        Watch();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && (event->type() == QEvent::Show || event->type() == QEvent::WinIdChange ||
+                                   event->type() == QEvent::PlatformSurface))
+            Watch();
+        return false;
+    }
+
+private:
+    void Watch() {
+        QWindow* handle = window_ ? window_->windowHandle() : nullptr;
+        if (!handle || handle == watched_) return;
+        watched_ = handle;
+        connect(handle, &QWindow::windowStateChanged, this, [this](Qt::WindowState state) {
+            if (state != Qt::WindowMinimized) {
+                shown_ = state;
+            } else if (Blocker()) {
+                QMetaObject::invokeMethod(this, [this] { ShowAnew(); }, Qt::QueuedConnection);
+            }
+        });
+    }
+
+    QWidget* Blocker() const {
+        QWidget* modal = QApplication::activeModalWidget();
+        return modal && modal != window_ ? modal : nullptr;
+    }
+
+    // Minimised, the window could come back only by the compositor's hand, and its
+    // modal window would stay in sight with nothing behind it: both are shown anew,
+    // the modal one last, so that it belongs to the window's new surface.
+    void ShowAnew() {
+        QWidget* modal = Blocker();
+        // The state itself tells nothing by now: the compositor's next configure, which
+        // has no minimised state to give, may already have put Qt's back.
+        if (!window_ || !modal) return;
+        window_->hide();
+        window_->setWindowState(shown_ == Qt::WindowMaximized ? Qt::WindowMaximized : Qt::WindowNoState);
+        window_->show();
+        modal->hide();
+        if (QWindow* handle = modal->windowHandle()) handle->destroy();
+        modal->show();
+        modal->activateWindow();
+    }
+
+    QPointer<QWidget> window_;
+    QPointer<QWindow> watched_;
+    Qt::WindowState shown_ = Qt::WindowNoState;
+};
+
+}  // namespace
+
+void KeepUpWhileBlocked(QWidget& window) {
+    if (!OnWayland() || window.property("tessalyKeptUpWhileBlocked").toBool()) return;
+    window.setProperty("tessalyKeptUpWhileBlocked", true);
+    new BlockedWindowKeeper(window);
+}
+
 void KeepWithinReach(QWidget& modal, QWidget* owner) {
     if (!OnX11() || modal.property("tessalyKeptWithinReach").toBool()) return;
     modal.setProperty("tessalyKeptWithinReach", true);

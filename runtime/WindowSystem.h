@@ -24,6 +24,11 @@ bool OnX11();
 // minimise, which Wayland cannot undo, is answered by showing the window anew.
 void KeepOnScreen(QWidget& window);
 
+// For a window a modal one may block, on Wayland, where Qt's own title bar can
+// minimise it and only the compositor could bring it back: while it is blocked,
+// a minimise is answered by showing it anew, and its modal window with it.
+void KeepUpWhileBlocked(QWidget& window);
+
 // For a window shown modal on X11. Once the window manager has placed it and
 // given it the focus, it is marked as owner's (WM_TRANSIENT_FOR), so that it
 // keeps the place it was mapped at: a window manager places a window with an

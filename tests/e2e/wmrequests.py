@@ -62,13 +62,12 @@ CASES = [
     ("the main window kept above others", [("set_state", "main", "above")], CLICK),
     ("the modal window kept below others", [("set_state", "modal", "below")], CLICK),
     ("the main window made full-screen", [("set_state", "main", "fullscreen")], CLICK),
-    ("the main window minimised with its own title bar, back through the window switcher",
-     [("minimise_with_title_bar",), ("switch_back",)], CLICK),
+    ("the main window minimised with its own title bar", [("minimise_with_title_bar",)], CLICK),
 ]
 
 
 # Requests only Qt's own title bar on native Wayland makes.
-TITLE_BAR_ONLY = ("minimise_with_title_bar", "switch_back")
+TITLE_BAR_ONLY = ("minimise_with_title_bar",)
 QT_TITLE_BAR = "the window manager draws the main window's title bar on X11: case 8 minimises it from outside"
 
 
@@ -313,8 +312,8 @@ NO_STATES = "weston 10 keeps no window above or below others on request"
 NOT_FROM_OUTSIDE = ("weston 10 offers no way to ask it from outside the window (no key binding, no taskbar, and a "
                     "Wayland client cannot ask it for another's window); the program's own title bars on the dialog "
                     "and the message offer a close box alone (e2e.wayland.native)")
-MAIN_MINIMISED = ("weston 10 has no pager or taskbar: natively Qt's title bar minimises the main window and the "
-                  "window switcher brings it back (case 15)")
+MAIN_MINIMISED = ("weston 10 offers no way to minimise another's window from outside; natively Qt's title bar "
+                  "minimises the main window (case 15)")
 
 
 class WestonRequests(Cases, Road):
@@ -459,7 +458,6 @@ class WestonRequests(Cases, Road):
         ended_well(self.proc, "Alt+Q")
 
     def end_case(self):
-        self.switched = False
         if self.proc:
             unwatch(self.proc)
         if self.proc and self.proc.poll() is None:
@@ -508,18 +506,11 @@ class WestonRequests(Cases, Road):
         main = self.main_view()
         self.comp.click(main.x1 - 63, main.y0 + 15)
         self.comp.park_pointer()
-        wait_until("the main window minimised", lambda: not self.main_view())
-
-    def switch_back(self):
-        # weston's switcher, as a user takes it: super held, Tab, super let go; it shows the
-        # minimised main window again, unmaximised, and gives it the keyboard.
-        self.comp.x.run(["xdotool", "keydown", "super"])
-        try:
-            self.comp.x.run(["xdotool", "key", "Tab"])
-            wait_until("the switcher to offer the main window", lambda: self.main_view())
-        finally:
-            self.comp.x.run(["xdotool", "keyup", "super"])
-        self.switched = True
+        # weston 10 has no taskbar or pager to bring a minimised window back by, and its
+        # switcher does not keep a blocked one: the program must show it anew at once, on a
+        # surface of its own. Left minimised, it stays out of sight and this times out.
+        wait_until("the main window shown anew after its minimise",
+                   lambda: (lambda now: now is not None and now.surface != main.surface)(self.main_view()))
 
     def maximise(self, which, action):
         if self.native:
@@ -547,11 +538,8 @@ class WestonRequests(Cases, Road):
 
     # --- the touch, and what must hold then
 
-    switched = False
-
     def touch(self, how):
-        # Back from the switcher the main window is unmaximised, wherever weston put it.
-        main = wait_until("the main window shown", lambda: (self.switched or self.at_rest()) and self.main_view())
+        main = wait_until("the main window shown", lambda: self.at_rest() and self.main_view())
         modal = self.modal_view()
         width, height = main.size
         for x, y in ((SCREEN[0] * 3 // 4, SCREEN[1] * 3 // 4), (SCREEN[0] // 4, SCREEN[1] * 3 // 4),

@@ -27,7 +27,7 @@ import tempfile
 sys.dont_write_bytecode = True  # nothing of ours lands in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from road import TITLE, Road, slot_rects  # noqa: E402
-from xdesk import (Compositor, StepFailed, Unavailable, ended_well, road_arguments, run_road,  # noqa: E402
+from xdesk import (Compositor, ProcessEnded, StepFailed, Unavailable, ended_well, road_arguments, run_road,  # noqa: E402
                    unwatch, wait_until, watch)
 
 DIALOG = "画像 3の選択"
@@ -504,8 +504,24 @@ class WestonRequests(Cases, Road):
         # Qt's own title bar on the main window: its third button from the right (buttons
         # 18 pixels wide, 5 apart, 8 from the edge, in a 30-pixel bar); Qt acts on the release.
         main = self.main_view()
-        self.comp.click(main.x1 - 63, main.y0 + 15)
-        self.comp.park_pointer()
+
+        def touched():
+            now = self.main_view()
+            return now is None or now.surface != main.surface
+
+        # A click on a busy machine may be lost before Qt's title bar sees both its press and
+        # its release: once more while the main window stands as it was.
+        for attempt in range(3):
+            self.comp.click(main.x1 - 63, main.y0 + 15)
+            self.comp.park_pointer()
+            try:
+                wait_until("the minimise button to act", touched, timeout=5)
+                break
+            except ProcessEnded:
+                raise
+            except StepFailed:
+                if attempt == 2:
+                    raise
         # weston 10 has no taskbar or pager to bring a minimised window back by, and its
         # switcher does not keep a blocked one: the program must show it anew at once, on a
         # surface of its own. Left minimised, it stays out of sight and this times out.

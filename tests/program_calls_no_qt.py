@@ -31,7 +31,8 @@ PROGRAM_FOLDERS = ("app", "canvas", "dialog")
 QT_NAME = re.compile(r"\b(?:Q[A-Z][A-Za-z0-9_]*|q[A-Z][A-Za-z0-9_]*|Q_[A-Z_]+|QT_[A-Z_]+)\b")
 LITERALS = re.compile(r'"(?:[^"\\]|\\.)*"|\'(?:[^\'\\]|\\.)*\'')
 MARKER = re.compile(r'^# (\d+) "([^"]*)"')
-# A folder of Qt's headers or make specs: /usr/include/x86_64-linux-gnu/qt6/QtCore and the like.
+# A folder of Qt's headers or of its build settings for a platform: /usr/include/x86_64-linux-gnu/qt6/QtCore
+# and the like.
 QT_FOLDER = re.compile(r"(?i)^(?:qt[0-9]*|qt[a-z]+|mkspecs)$")
 INCLUDE_OPTIONS = ("-I", "-isystem", "-iquote", "-idirafter")
 

@@ -22,13 +22,12 @@ dragged and closed; Tessaly.bmp as large as the output; Alt+Q."""
 import os
 import shutil
 import sys
-import tempfile
 import time
 
 sys.dont_write_bytecode = True  # nothing of ours lands in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from road import CHECK_BOX, TITLE, check_preview_of, make_picture, preview_rows, preview_size, slot_rects  # noqa: E402
-from xdesk import (Compositor, StepFailed, Steps, Unavailable, ended_well, px, read_bmp, road_arguments, run_road,  # noqa: E402
+from xdesk import (OnWeston, StepFailed, Steps, ended_well, px, read_bmp, road_arguments, run_road,  # noqa: E402
                    wait_until, watch)
 
 SCREEN = (1280, 1024)
@@ -36,10 +35,9 @@ DIALOG = "画像 3の選択"
 # The dialog's client area and the preview's corner of slot 2, in pixels.
 DIALOG_SIZE = (373, 238)
 SLOT2_CORNER = (160, 53)
-WAYLAND_PLUGIN = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so"
 
 
-class Session(Steps):
+class Session(OnWeston, Steps):
     def __init__(self, args):
         self.args = args
         self.part = args.part
@@ -47,10 +45,6 @@ class Session(Steps):
         self.proc = None
         self.home = None
         self.origin = None
-
-    def keep_evidence(self, name):
-        if self.comp:
-            self.comp.keep_evidence(name)
 
     # ------------------------------------------------------------ windows
 
@@ -86,21 +80,8 @@ class Session(Steps):
     # ------------------------------------------------------------ steps
 
     def run(self):
-        shutil.rmtree(self.args.artifacts, ignore_errors=True)
-        self.home = tempfile.mkdtemp(prefix="tessaly-e2e-")
-        if self.part == "native" and not os.path.exists(WAYLAND_PLUGIN):
-            raise Unavailable("Qt's Wayland plugin is not installed (scripts/setup installs qt6-wayland)")
-        self.comp = Compositor(self.args.artifacts, *SCREEN, xwayland=self.part == "xwayland")
-        try:
-            with self.step("weston" + (" with XWayland" if self.part == "xwayland" else "")):
-                self.comp.start()
-            self.road()
-        finally:
-            if self.proc and self.proc.poll() is None:
-                self.proc.kill()
-                self.proc.wait()
-            self.comp.close()
-            shutil.rmtree(self.home, ignore_errors=True)
+        xwayland = self.part == "xwayland"
+        self.on_weston(SCREEN, xwayland, "weston" + (" with XWayland" if xwayland else ""), self.road)
 
     def road(self):
         folder = os.path.join(self.home, "program")

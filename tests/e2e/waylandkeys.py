@@ -18,7 +18,6 @@ step is skipped, saying why."""
 import os
 import shutil
 import sys
-import tempfile
 
 sys.dont_write_bytecode = True  # nothing of ours lands in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -26,16 +25,15 @@ import road  # noqa: E402
 import xdnd  # noqa: E402
 from road import (SLOT_H, SLOT_W, TITLE, blue_of, check_preview_of, check_slots,  # noqa: E402
                   dev, focus_ring, integer_half, make_picture, preview_rows, preview_size, slot_rects)
-from xdesk import (TEAL, Compositor, StepFailed, Steps, Unavailable, ended_well, read_bmp, road_arguments,  # noqa: E402
+from xdesk import (OnWeston, TEAL, StepFailed, Steps, ended_well, read_bmp, road_arguments,  # noqa: E402
                    run_road, wait_until, watch)
 
 SCREEN = (1280, 1024)
-WAYLAND_PLUGIN = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so"
 NO_WAYLAND_DRAG = ("a native drop needs a Wayland drag source (wl_data_source on a surface of its own under the "
                    "pointer); Debian 12 packages no client a test can drive to make one")
 
 
-class KeyRoad(Steps):
+class KeyRoad(OnWeston, Steps):
     def __init__(self, args):
         self.args = args
         self.native = args.part == "native"
@@ -45,10 +43,6 @@ class KeyRoad(Steps):
         self.main_surface = None
         self.client_end = None
         self.main_x = None
-
-    def keep_evidence(self, name):
-        if self.comp:
-            self.comp.keep_evidence(name)
 
     # ------------------------------------------------------------ windows
 
@@ -117,21 +111,7 @@ class KeyRoad(Steps):
     # ------------------------------------------------------------ the road
 
     def run(self):
-        shutil.rmtree(self.args.artifacts, ignore_errors=True)
-        self.home = tempfile.mkdtemp(prefix="tessaly-e2e-")
-        if self.native and not os.path.exists(WAYLAND_PLUGIN):
-            raise Unavailable("Qt's Wayland plugin is not installed (scripts/setup installs qt6-wayland)")
-        self.comp = Compositor(self.args.artifacts, *SCREEN, xwayland=not self.native)
-        try:
-            with self.step("weston" + ("" if self.native else " with XWayland")):
-                self.comp.start()
-            self.road()
-        finally:
-            if self.proc and self.proc.poll() is None:
-                self.proc.kill()
-                self.proc.wait()
-            self.comp.close()
-            shutil.rmtree(self.home, ignore_errors=True)
+        self.on_weston(SCREEN, not self.native, "weston" + ("" if self.native else " with XWayland"), self.road)
 
     def road(self):
         folder = os.path.join(self.home, "program")

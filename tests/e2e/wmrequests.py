@@ -22,17 +22,15 @@ import os
 import re
 import shutil
 import sys
-import tempfile
 
 sys.dont_write_bytecode = True  # nothing of ours lands in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from road import TITLE, Road, slot_rects  # noqa: E402
-from xdesk import (Compositor, ProcessEnded, StepFailed, Unavailable, ended_well, road_arguments, run_road,  # noqa: E402
+from xdesk import (OnWeston, ProcessEnded, StepFailed, Unavailable, ended_well, road_arguments, run_road,  # noqa: E402
                    unwatch, wait_until, watch)
 
 DIALOG = "画像 3の選択"
 SCREEN = (1280, 1024)
-WAYLAND_PLUGIN = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so"
 
 
 class NotOffered(Exception):
@@ -316,7 +314,7 @@ MAIN_MINIMISED = ("weston 10 offers no way to minimise another's window from out
                   "minimises the main window (case 15)")
 
 
-class WestonRequests(Cases, Road):
+class WestonRequests(Cases, OnWeston, Road):
     """weston 10's desktop-shell with two workspaces: super+Up and super+Down show the
     one above or below, with shift they take the window that has the keyboard there."""
 
@@ -348,25 +346,10 @@ class WestonRequests(Cases, Road):
     # --- the session
 
     def run(self):
-        shutil.rmtree(self.args.artifacts, ignore_errors=True)
-        self.home = tempfile.mkdtemp(prefix="tessaly-e2e-")
-        if self.native and not os.path.exists(WAYLAND_PLUGIN):
-            raise Unavailable("Qt's Wayland plugin is not installed (scripts/setup installs qt6-wayland)")
         if not self.native and not shutil.which("wmctrl"):
             raise Unavailable("wmctrl is not installed (scripts/setup installs it)")
-        self.comp = Compositor(self.args.artifacts, *SCREEN, xwayland=not self.native, shell="num-workspaces=2\n")
-        try:
-            with self.step("weston with two workspaces" + ("" if self.native else " and XWayland")):
-                self.comp.start()
-            self.walk_cases()
-        finally:
-            self.end_case()
-            self.comp.close()
-            shutil.rmtree(self.home, ignore_errors=True)
-
-    def keep_evidence(self, name):
-        if self.comp:
-            self.comp.keep_evidence(name)
+        self.on_weston(SCREEN, not self.native, "weston with two workspaces" + ("" if self.native else " and XWayland"),
+                       self.walk_cases, shell="num-workspaces=2\n", end=self.end_case)
 
     def keys(self, keys):
         self.comp.key(keys)

@@ -553,6 +553,43 @@ def parse_scene_graph(text):
     return views
 
 
+WAYLAND_PLUGIN = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so"
+
+
+class OnWeston:
+    """For a road (a Steps) on a weston of its own, natively or through XWayland:
+    the program's home and the compositor are made here, walk() is the road, and
+    all of it ends here, however the road ended. The road sets self.proc."""
+
+    comp = None
+    proc = None
+    home = None
+
+    def on_weston(self, screen, xwayland, started, walk, shell="", end=None):
+        shutil.rmtree(self.args.artifacts, ignore_errors=True)
+        self.home = tempfile.mkdtemp(prefix="tessaly-e2e-")
+        if not xwayland and not os.path.exists(WAYLAND_PLUGIN):
+            raise Unavailable("Qt's Wayland plugin is not installed (scripts/setup installs qt6-wayland)")
+        self.comp = Compositor(self.args.artifacts, *screen, xwayland=xwayland, shell=shell)
+        try:
+            with self.step(started):
+                self.comp.start()
+            walk()
+        finally:
+            (end or self.end_program)()
+            self.comp.close()
+            shutil.rmtree(self.home, ignore_errors=True)
+
+    def end_program(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+    def keep_evidence(self, name):
+        if self.comp:
+            self.comp.keep_evidence(name)
+
+
 class Compositor:
     """weston in a private Xvfb (its x11 backend, so xdotool drives its seat
     and screenshots of the Xvfb show its output), optionally with XWayland,

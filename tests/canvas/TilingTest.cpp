@@ -601,6 +601,15 @@ TEST_F(QuickKeys, TilingPressedRightAfterSaveDoesNothingWhileSavesMessageIsOpen)
     ClickTiling();
     ASSERT_TRUE(ButtonsEnabled(true));
     const int pictures = tiledPictures;
+    // The mouse click that made the canvas is not the key's: only the keys' clicks count from here.
+    qtClicks.clear();
+    // Where Tiling's click found the program once it had handled it: inside Save's message or not.
+    int tilingInsideTheBox = 0;
+    int tilingOutsideTheBox = 0;
+    QObject watching;
+    QObject::connect(rt::WidgetOf(&w().cmdTiling()), &QAbstractButton::clicked, &watching, [&] {
+        ++(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) ? tilingInsideTheBox : tilingOutsideTheBox);
+    });
     // The message box itself, closed once Tiling's click has come while it was open.
     rt::SetMessageBoxHandlerForTests(nullptr);
     int boxes = 0;
@@ -618,7 +627,10 @@ TEST_F(QuickKeys, TilingPressedRightAfterSaveDoesNothingWhileSavesMessageIsOpen)
     ASSERT_TRUE(QTest::qWaitFor([&] { return boxes > 0 && !QApplication::activeModalWidget(); }, 10'000));
     closer.stop();
 
-    // Save ran to its end; no run started, from inside its message or after it.
+    // Tiling's click came once, while the message was open; Save ran to its end; no run
+    // started, from inside its message or after it.
+    EXPECT_EQ(tilingInsideTheBox, 1);
+    EXPECT_EQ(tilingOutsideTheBox, 0);
     EXPECT_EQ(boxes, 1);
     EXPECT_TRUE(QFile::exists(SavedFile()));
     EXPECT_EQ(tiledPictures, pictures);

@@ -94,13 +94,15 @@ class KeyRoad(OnWeston, Steps):
 
     def blue_copies(self):
         """The canvas below the buttons: teal and blue copies only (the slots have gone), some
-        blue. (Qt's own title bar frames the client area natively: its edges are left out.)"""
+        blue. (Qt's own title bar frames the client area natively: its edges are left out, and
+        so is the corner where the parked pointer is drawn.)"""
         shot = self.comp.shot()
         ox, oy = self.origin
         x1, y1 = self.client_end
+        px, py = self.comp.parked_pointer_reach()
         blue = 0
         for y in range(oy + road.BUTTON_ROW[3] + 2, y1, 3):
-            row = shot.row(y, ox, x1)
+            row = shot.row(y, ox, min(x1, px) if y >= py else x1)
             for r, g, b in zip(row[0::3], row[1::3], row[2::3]):
                 if r == 0 and g == 0:
                     blue += 1

@@ -596,6 +596,11 @@ class Compositor:
     with a runtime folder and a socket of its own. Windows are found in
     weston's scene graph, which lists them in stacking order."""
 
+    # weston draws the pointer into its output, so screenshots show it; which image it
+    # has depends on the surface weston last gave the pointer to (a frame's resize
+    # arrow, a client's arrow). Every cursor of the session is this many pixels square.
+    POINTER_SIZE = 32
+
     def __init__(self, artifacts, width=1280, height=1024, xwayland=False, shell=""):
         self.x = Desktop(artifacts, width, height, window_manager=False)
         self.shell = shell  # more lines for weston.ini's [shell], e.g. num-workspaces=2
@@ -621,12 +626,13 @@ class Compositor:
             # animation, which would hold the keyboard back from a window while a closed one fades.
             f.write("[core]\nidle-time=0\n[shell]\npanel-position=none\nlocking=false\nclose-animation=none\n"
                     "startup-animation=none\nfocus-animation=none\n"
-                    "background-color=0xff303030\n" + self.shell)
+                    f"cursor-size={self.POINTER_SIZE}\nbackground-color=0xff303030\n" + self.shell)
         argv = ["weston", "--backend=x11-backend.so", "--use-pixman", f"--width={self.screen[0]}",
                 f"--height={self.screen[1]}", f"--socket={self.socket}", f"--config={config}", "--debug"]
         if self.xwayland:
             argv.append("--xwayland")
-        env = {**self.x.env, "XDG_RUNTIME_DIR": self.runtime}
+        # XWayland's window manager and Qt take the size of their cursors from XCURSOR_SIZE.
+        env = {**self.x.env, "XDG_RUNTIME_DIR": self.runtime, "XCURSOR_SIZE": str(self.POINTER_SIZE)}
         env.pop("WAYLAND_DISPLAY", None)
         weston = self.x._spawn("weston", argv, env=env)
         try:
@@ -639,7 +645,8 @@ class Compositor:
             raise StepFailed("weston's window is not on the X server")
         self.env = {k: v for k, v in os.environ.items() if not k.startswith("QT_")}
         self.env.pop("DISPLAY", None)
-        self.env.update({"XDG_RUNTIME_DIR": self.runtime, "WAYLAND_DISPLAY": self.socket})
+        self.env.update({"XDG_RUNTIME_DIR": self.runtime, "WAYLAND_DISPLAY": self.socket,
+                         "XCURSOR_SIZE": str(self.POINTER_SIZE)})
         if self.xwayland:
             found = wait_until("XWayland's display", lambda: re.search(r"xserver listening on display (:\d+)",
                                                                        self.x.log("weston")), timeout=20)
@@ -748,3 +755,8 @@ class Compositor:
 
     def park_pointer(self):
         self.x.park_pointer()
+
+    def parked_pointer_reach(self):
+        """The top left corner of what the parked pointer's image may cover, whatever its hot
+        spot: from there to the screen's lower right corner."""
+        return self.screen[0] - self.POINTER_SIZE, self.screen[1] - self.POINTER_SIZE

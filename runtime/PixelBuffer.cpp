@@ -1,4 +1,5 @@
 #include "runtime/PixelBuffer.h"
+#include "runtime/ThreadCpuTime.h"
 #include "runtime/UsableCores.h"
 
 #include <pthread.h>
@@ -28,6 +29,11 @@ constexpr uint64_t kUnbounded = kStop - 1;
 // A helper that a writer has caught up with goes on this far ahead of it, so
 // that the two fault different pages at once instead of the same ones in turn.
 constexpr uint64_t kLeapBytes = 2 * kHugePage;
+// A fresh huge page costs the helper 0.05-0.25 ms, the 512 small pages it
+// replaces about 1 ms. One that costs more had its memory handed back to a
+// virtual machine's host (which happens to memory freed more than a moment
+// ago): supplied anew it costs 3-6 ms, four times its small pages.
+constexpr int64_t kSlowHugePageNs = 1'000'000;
 
 // A mapping is used by its images and, while it works ahead of the writer, by the
 // page helper; the last of them unmaps it.
@@ -37,6 +43,7 @@ struct Mapping {
     std::atomic<int> users{1};
     std::atomic<uint64_t> writer{kUnbounded};  // bytes written from the start, and kStop
     std::atomic<bool> inStep{false};           // the helper is mapping a step of it now
+    bool hugePages = false;                    // advised for huge pages from the helper's step on
 };
 
 void Drop(Mapping* mapping) {
@@ -90,14 +97,22 @@ private:
         // Whoever stops the writer waits for a step begun before the stop was seen.
         mapping->inStep = true;
         const bool stopped = mapping->writer.load() & kStop;
+        char* step = static_cast<char*>(mapping->start) + job.done;
+        const int64_t before = ThreadCpuNs();
         // Fails on kernels before 5.14; the writer then faults the pages in itself.
-        const bool mapped =
-            !stopped && ::madvise(static_cast<char*>(mapping->start) + job.done, kHugePage, MADV_POPULATE_WRITE) == 0;
+        const bool mapped = !stopped && ::madvise(step, kHugePage, MADV_POPULATE_WRITE) == 0;
+        if (mapped && mapping->hugePages && ThreadCpuNs() - before > kSlowHugePageNs) {
+            // Huge pages come slowly now: small ones for the rest of the buffer.
+            mapping->hugePages = false;
+            if (job.done + kHugePage < mapping->length)
+                ::madvise(step + kHugePage, mapping->length - job.done - kHugePage, MADV_NOHUGEPAGE);
+        }
         mapping->inStep = false;
         mapping->inStep.notify_all();
         job.done += kHugePage;
         return mapped;
     }
+
 
     void Serve() {
         pthread_setname_np(pthread_self(), "page helper");
@@ -164,7 +179,9 @@ Mapping* MapAligned(size_t bytes) {
         ::munmap(reinterpret_cast<void*>(start + length), end - (start + length));
     // Advice only: where huge pages are off, the mapping still works in small pages.
     ::madvise(reinterpret_cast<void*>(start), length, kHugePixelPages ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
-    return new Mapping{reinterpret_cast<void*>(start), length};
+    auto* mapping = new Mapping{reinterpret_cast<void*>(start), length};
+    mapping->hugePages = kHugePixelPages;
+    return mapping;
 }
 
 // On one core the helper would only take turns with the writer.

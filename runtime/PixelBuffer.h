@@ -48,7 +48,10 @@ private:
     qsizetype bytesPerLine_;
 };
 
-// Whether big buffers are advised for transparent huge pages.
+// Whether big buffers are advised for transparent huge pages. The helper that
+// maps a buffer's pages ahead advises the rest of it for small pages once a huge
+// page comes slower than the small ones would (its memory had gone back to a
+// virtual machine's host, or had to be compacted).
 constexpr bool kHugePixelPages = true;
 
 }  // namespace rt

@@ -294,3 +294,62 @@ TEST(PixelBuffer, HugePagesAreAdvisedAsChosen) {
 }
 
 }  // namespace
+
+namespace {
+
+// The end of the mapping that starts at address, 0 when there is none.
+uintptr_t MappingEnd(const void* address) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        std::istringstream fields(line);
+        uintptr_t low = 0, high = 0;
+        char dash = 0;
+        if (fields >> std::hex >> low >> dash >> high && low == reinterpret_cast<uintptr_t>(address)) return high;
+    }
+    return 0;
+}
+
+TEST(PixelBuffer, OnceAHugePageComesSlowerThanSmallPagesTheRestOfTheBufferTakesSmallOnes) {
+    QFile setting("/sys/kernel/mm/transparent_hugepage/enabled");
+    if (!setting.open(QIODevice::ReadOnly)) GTEST_SKIP() << "this kernel has no transparent huge pages";
+    if (setting.readAll().contains("[never]")) GTEST_SKIP() << "transparent huge pages are switched off here";
+    const struct {
+        const char* what;
+        int64_t stepNs;
+        bool restSmall;
+    } cases[] = {
+        {"0.2 ms per 2 MB, as fresh huge pages cost", 200'000, false},
+        {"1 ms, as much as its small pages", 1'000'000, false},
+        {"1.2 ms, more than its small pages", 1'200'000, true},
+        {"5 ms, memory the host must supply anew", 5'000'000, true},
+    };
+    rt::SetPagesAheadForTests(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rt::SetPageHelperStepCostForTests(c.stepNs);
+        QImage image = rt::NewPixelBuffer(4000, 3000);  // 48 MB: 23 steps of 2 MB
+        const uchar* bits = image.constBits();
+        const int64_t before = rt::PagesPopulatedAheadForTests();
+        rt::MapPagesAheadOfRows(image);
+        ASSERT_TRUE(WaitFor([&] { return rt::PagesPopulatedAheadForTests() - before >= 4000 * 3000 * 4 - 2 * 1024 * 1024; }));
+        const auto start = reinterpret_cast<uintptr_t>(bits);
+        EXPECT_NE((VmFlagsOf(bits) + " ").find(" hg "), std::string::npos) << VmFlagsOf(bits);
+        if (c.restSmall) {
+            // The first step, which showed it, stays a huge page.
+            EXPECT_EQ(MappingEnd(bits), start + kTwoMegabytes);
+            const std::string rest = VmFlagsOf(bits + kTwoMegabytes);
+            EXPECT_NE((rest + " ").find(" nh "), std::string::npos) << rest;
+            EXPECT_GE(MappingEnd(bits + kTwoMegabytes), start + size_t(image.sizeInBytes()));
+        } else {
+            EXPECT_GE(MappingEnd(bits), start + size_t(image.sizeInBytes()));
+        }
+        // What the pages hold is the writer's, either way.
+        image.fill(0x00ABCDEFu);
+        EXPECT_EQ(image.pixel(3999, 2999), 0xFFABCDEFu);
+    }
+    rt::SetPageHelperStepCostForTests(std::nullopt);
+    rt::SetPagesAheadForTests(std::nullopt);
+}
+
+}  // namespace

@@ -93,6 +93,9 @@ void SetPagesAheadForTests(std::optional<bool> on);
 // Whether the helper hears where a decode has come to, and leaps ahead of it
 // once caught up; nullopt: as the program does.
 void SetPagesAheadLeapForTests(std::optional<bool> on);
+// What each 2 MB step of the page helper costs it in CPU time (ns), as if the
+// kernel (or a virtual machine's host) were that fast; nullopt: what it costs.
+void SetPageHelperStepCostForTests(std::optional<int64_t> ns);
 // Bytes the helper has mapped ahead of writers, in this process so far.
 int64_t PagesPopulatedAheadForTests();
 

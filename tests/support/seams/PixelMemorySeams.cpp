@@ -1,5 +1,6 @@
 // Pixel memory: mappings that fail, a count of the live buffers, fresh buffers
-// marked, huge pages and pages mapped ahead as a test chooses.
+// marked, huge pages and pages mapped ahead as a test chooses, and what the
+// helper's steps cost.
 #include <sys/mman.h>
 
 #include <atomic>
@@ -24,6 +25,7 @@ std::atomic<int> hugePages{-1};  // -1: as the program chooses
 std::atomic<int> pagesAhead{-1};
 std::atomic<int64_t> populatedBytes{0};
 std::atomic<int> leapAhead{-1};
+std::atomic<int64_t> helperStepNs{-1};
 
 std::atomic<int> liveBuffers{0};
 
@@ -49,6 +51,7 @@ void SetHugePixelPagesForTests(std::optional<bool> on) { hugePages = on ? int(*o
 void SetPagesAheadForTests(std::optional<bool> on) { pagesAhead = on ? int(*on) : -1; }
 int64_t PagesPopulatedAheadForTests() { return populatedBytes; }
 void SetPagesAheadLeapForTests(std::optional<bool> on) { leapAhead = on ? int(*on) : -1; }
+void SetPageHelperStepCostForTests(std::optional<int64_t> ns) { helperStepNs = ns ? *ns : -1; }
 
 }  // namespace rt
 
@@ -115,4 +118,13 @@ TESSALY_WRAP(void, _ZN2rt18PagesAheadOfWriterC1ERK6QImage, (rt::PagesAheadOfWrit
 // where the writer is, and never leaps ahead of it.
 TESSALY_WRAP(void, _ZN2rt18PagesAheadOfWriter11RowsWrittenEi, (rt::PagesAheadOfWriter * ahead, int row)) {
     if (rt::leapAhead != 0) TESSALY_REAL(_ZN2rt18PagesAheadOfWriter11RowsWrittenEi)(ahead, row);
+}
+
+// rt::ThreadCpuNs(): the page helper reads it before and after each step, so a
+// clock that moves on by the cost at every reading makes each step cost that.
+TESSALY_WRAP(int64_t, _ZN2rt11ThreadCpuNsEv, ()) {
+    const int64_t step = rt::helperStepNs;
+    if (step < 0) return TESSALY_REAL(_ZN2rt11ThreadCpuNsEv)();
+    thread_local int64_t readings = 0;
+    return readings++ * step;
 }

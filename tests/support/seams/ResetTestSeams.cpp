@@ -16,6 +16,7 @@ void ResetTestSeams() {
     SetHugePixelPagesForTests(std::nullopt);
     SetPagesAheadForTests(std::nullopt);
     SetPagesAheadLeapForTests(std::nullopt);
+    SetPageHelperStepCostForTests(std::nullopt);
     SetAvailableMemoryForTests(-1);
     SetFreshPixelsMarkedForTests(false);
     SetDecodeHookForTests(nullptr);

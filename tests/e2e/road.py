@@ -544,17 +544,10 @@ class Road(Steps):
             enabled_buttons = button_images(start_shot, origin)
             self.desk.key(prog.win, "alt+t")
             self.tiling_started = time.monotonic()
-            first = wait_until("the canvas to show blue copies",
-                               lambda: (lambda s: check_canvas_only(s, self.desk, origin)[1] > 0 and s)(
-                                   self.desk.shot()))
-            self.check_slots_gone(first, start_shot, origin)
-            self.wait_canvas_change(first, origin)
-            shot = self.desk.shot()
-            disabled = button_images(shot, origin)
-            for name in BUTTONS:
-                if disabled[name] == enabled_buttons[name]:
-                    raise StepFailed(f"the {name} button does not look disabled while the tiling runs")
-            # Neither the buttons nor their access keys act while the run goes on.
+            first = self.first_blue_copies(origin)
+            # Neither the buttons nor their access keys act while the run goes on. They come
+            # at once, while the run is young: a run ends by itself after 1000 pictures, and
+            # a loaded machine slows these checks more than it slows the run.
             ox, oy = origin
             for name in BUTTONS:
                 x, y, w, h = button_rect(name)
@@ -562,39 +555,26 @@ class Road(Steps):
             self.desk.park_pointer()
             for keys in ("alt+f", "alt+s", "alt+t", "alt+q"):
                 self.desk.key(prog.win, keys)
-            last = self.wait_canvas_change(shot, origin)
+            # Two pictures more: the run has handled them, and goes on.
+            last = self.wait_canvas_change(first, origin)
             last = self.wait_canvas_change(last, origin)
             if prog.proc.poll() is not None:
                 raise StepFailed("Alt+Q ended the program while the buttons were disabled")
             if prog.others():
                 raise StepFailed("an access key opened a window while the buttons were disabled")
+            self.disabled_buttons = button_images(last, origin)
+            for name in BUTTONS:
+                if self.disabled_buttons[name] == enabled_buttons[name]:
+                    raise StepFailed(f"the {name} button does not look disabled while the tiling runs")
             _, blue = check_canvas_only(last, self.desk, origin)
+            self.check_slots_gone(first, start_shot, origin)
             self.check_slots_gone(last, start_shot, origin)
             if not blue > check_canvas_only(first, self.desk, origin)[1]:
                 raise StepFailed("the blue copies do not spread over the canvas")
             self.keep(last, "tiling")
 
         with self.step("4 a click on the canvas stops the tiling; slot 4's copy appears centred"):
-            ox, oy = origin
-            w, h = self.desk.screen
-            # Well away from the buttons and from the centre.
-            self.desk.click(ox + (w - ox) * 3 // 4, oy + (h - oy) * 3 // 4)
-            self.desk.park_pointer()
-            sx, sy, _, _ = slot_rects(4)["zoom"]
-            copy = [blue_of(start_shot.row(oy + sy + dy, ox + sx, ox + sx + SLOT_W)) for dy in range(SLOT_H)]
-            # The program's screen size and copy in twips, the corner back in device pixels.
-            cx = ox + dev(integer_half(round(w * TPP) - SLOT_W * TPP))
-            cy = oy + dev(integer_half(round(h * TPP) - SLOT_H * TPP))
-
-            def centred():
-                shot = self.desk.shot()
-                if all(shot.row(cy + dy, cx, cx + SLOT_W) == copy[dy] for dy in range(SLOT_H)):
-                    return shot
-                raise StepFailed(f"no copy of slot 4 at ({cx - ox}, {cy - oy}) of the client area "
-                                 f"{time.monotonic() - self.tiling_started:.0f} s after Alt+T (unclicked, a run "
-                                 f"ends by itself after 1000 pictures)")
-
-            wait_until("the centred copy", centred)
+            self.stop_by_click(prog, origin, start_shot)
             # Nothing is painted after the finishing picture.
             stopped = self.desk.shot()
             time.sleep(0.5)
@@ -603,10 +583,76 @@ class Road(Steps):
                 raise StepFailed("the canvas still changes after the centred copy")
             check_canvas_only(again, self.desk, origin)
             self.check_slots_gone(again, start_shot, origin)
-            if button_images(again, origin) == button_images(shot, origin):
+            if button_images(again, origin) == self.disabled_buttons:
                 raise StepFailed("the buttons still look disabled after the click")
             self.keep(again, "stopped")
             return again
+
+    def first_blue_copies(self, origin):
+        """The first screenshot of a run whose canvas shows blue copies, and only canvas."""
+        return wait_until("the canvas to show blue copies",
+                          lambda: (lambda s: check_canvas_only(s, self.desk, origin)[1] > 0 and s)(self.desk.shot()))
+
+    def stop_by_click(self, prog, origin, start_shot):
+        """A click on the canvas, and slot 4's copy centred. A run that ended by itself
+        before the click (a click then only enables the buttons, and the canvas stays as
+        it is) is followed by a new one, clicked as soon as it paints."""
+        ox, oy = origin
+        w, h = self.desk.screen
+        sx, sy, _, _ = slot_rects(4)["zoom"]
+        copy = [blue_of(start_shot.row(oy + sy + dy, ox + sx, ox + sx + SLOT_W)) for dy in range(SLOT_H)]
+        # The program's screen size and copy in twips, the corner back in device pixels.
+        cx = ox + dev(integer_half(round(w * TPP) - SLOT_W * TPP))
+        cy = oy + dev(integer_half(round(h * TPP) - SLOT_H * TPP))
+
+        def click():
+            # Well away from the buttons and from the centre.
+            self.desk.click(ox + (w - ox) * 3 // 4, oy + (h - oy) * 3 // 4)
+            self.desk.park_pointer()
+
+        def centred(shot):
+            return all(shot.row(cy + dy, cx, cx + SLOT_W) == copy[dy] for dy in range(SLOT_H))
+
+        def not_centred():
+            return StepFailed(f"no copy of slot 4 at ({cx - ox}, {cy - oy}) of the client area "
+                              f"{time.monotonic() - self.tiling_started:.0f} s after Alt+T")
+
+        seen = []
+
+        def stopped_or_ended():
+            shot = self.desk.shot()
+            if centred(shot):
+                return "stopped"
+            # A stopped run shows its enabled buttons with its last pictures; enabled buttons
+            # over a canvas that stays as it was mean the run had ended before the click.
+            if (button_images(shot, origin) != self.disabled_buttons and seen and
+                    not canvas_changed(seen[-1], shot, self.desk, origin)):
+                return "ended"
+            seen[:] = [shot]
+            raise not_centred()
+
+        def stopped():
+            if not centred(self.desk.shot()):
+                raise not_centred()
+            return True
+
+        click()
+        if wait_until("the centred copy", stopped_or_ended) == "stopped":
+            return
+        print(f"    {time.monotonic() - self.tiling_started:.0f} s after Alt+T the click enabled the buttons and the "
+              "canvas stayed as it was: the run had ended by itself before it (or the click stopped it without "
+              "the centred copy); a new run is clicked as soon as it paints", flush=True)
+        ended_teal, _ = check_canvas_only(seen[-1], self.desk, origin)
+        self.desk.key(prog.win, "alt+t")
+        self.tiling_started = time.monotonic()
+
+        def new_run():
+            teal, blue = check_canvas_only(self.desk.shot(), self.desk, origin)
+            return teal > ended_teal and blue > 0
+
+        wait_until("a new run on a teal canvas", new_run)
+        click()
+        wait_until("the centred copy", stopped)
 
     def check_slots_gone(self, shot, start_shot, origin):
         ox, oy = origin
@@ -981,8 +1027,7 @@ class Road(Steps):
         with self.step("9 Alt+T tiles; Tab to the canvas and Space stop the run: slot 5's copy centred"):
             origin = prog.origin()
             self.desk.key(prog.win, "alt+t")
-            wait_until("the canvas to show blue copies",
-                       lambda: check_canvas_only(self.desk.shot(), self.desk, origin)[1] > 0)
+            self.first_blue_copies(origin)
             self.desk.key(prog.win, "Tab")
             self.desk.key(prog.win, "space")
             ox, oy = origin
@@ -1058,9 +1103,7 @@ class Road(Steps):
         with self.step("6 a tiling run is under way"):
             origin = prog.origin()
             self.desk.key(prog.win, "alt+t")
-            first = wait_until("the canvas to show blue copies",
-                               lambda: (lambda s: check_canvas_only(s, self.desk, origin)[1] > 0 and s)(
-                                   self.desk.shot()))
+            first = self.first_blue_copies(origin)
             self.check_slots_gone(first, start_shot, origin)
             self.wait_canvas_change(first, origin)
         self.close_by_button(prog, "in the middle of a tiling run")

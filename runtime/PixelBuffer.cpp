@@ -64,6 +64,8 @@ public:
         return *helper;
     }
 
+    // The helper maps mapping's pages after its first 2 MB, which the writer's
+    // thread has mapped.
     void Populate(Mapping* mapping) {
         mapping->users.fetch_add(1);
         {
@@ -78,12 +80,27 @@ public:
         events_.notify_one();
     }
 
+    // Maps the 2 MB at offset; false where the kernel cannot. A huge page that
+    // comes slowly has the rest of the buffer take small ones.
+    static bool MapStepAt(Mapping* mapping, size_t offset) {
+        char* step = static_cast<char*>(mapping->start) + offset;
+        const int64_t before = ThreadCpuNs();
+        if (::madvise(step, kHugePage, MADV_POPULATE_WRITE) != 0) return false;
+        if (mapping->hugePages && ThreadCpuNs() - before > kSlowHugePageNs) {
+            mapping->hugePages = false;
+            if (offset + kHugePage < mapping->length)
+                ::madvise(step + kHugePage, mapping->length - offset - kHugePage, MADV_NOHUGEPAGE);
+        }
+        return true;
+    }
+
 private:
     struct Job {
         Mapping* mapping;
         size_t done = 0;
     };
 
+private:
     // The next 2 MB of job; false once it is finished or stopped.
     static bool MapStep(Job& job) {
         Mapping* mapping = job.mapping;
@@ -97,22 +114,13 @@ private:
         // Whoever stops the writer waits for a step begun before the stop was seen.
         mapping->inStep = true;
         const bool stopped = mapping->writer.load() & kStop;
-        char* step = static_cast<char*>(mapping->start) + job.done;
-        const int64_t before = ThreadCpuNs();
         // Fails on kernels before 5.14; the writer then faults the pages in itself.
-        const bool mapped = !stopped && ::madvise(step, kHugePage, MADV_POPULATE_WRITE) == 0;
-        if (mapped && mapping->hugePages && ThreadCpuNs() - before > kSlowHugePageNs) {
-            // Huge pages come slowly now: small ones for the rest of the buffer.
-            mapping->hugePages = false;
-            if (job.done + kHugePage < mapping->length)
-                ::madvise(step + kHugePage, mapping->length - job.done - kHugePage, MADV_NOHUGEPAGE);
-        }
+        const bool mapped = !stopped && MapStepAt(mapping, job.done);
         mapping->inStep = false;
         mapping->inStep.notify_all();
         job.done += kHugePage;
         return mapped;
     }
-
 
     void Serve() {
         pthread_setname_np(pthread_self(), "page helper");
@@ -121,7 +129,7 @@ private:
             const unsigned seen = events_.load();
             {
                 const std::lock_guard<std::mutex> lock(mutex_);
-                for (Mapping* mapping : queue_) jobs.push_back({mapping});
+                for (Mapping* mapping : queue_) jobs.push_back({mapping, kHugePage});
                 queue_.clear();
             }
             for (auto job = jobs.begin(); job != jobs.end();) {
@@ -184,6 +192,14 @@ Mapping* MapAligned(size_t bytes) {
     return mapping;
 }
 
+// The writer's first 2 MB, mapped on its own thread before it writes: it would
+// fault them at once anyway, and what they cost decides the kind of pages for
+// the rest before the writer faults any more of them. Then the helper takes the
+// rest; where the kernel cannot populate, neither does the helper.
+void MapFirstStepAndTheRestAhead(Mapping* mapping) {
+    if (PageHelper::MapStepAt(mapping, 0)) PageHelper::Instance().Populate(mapping);
+}
+
 // On one core the helper would only take turns with the writer.
 bool PagesAhead() { return UsableCores() > 1; }
 
@@ -222,7 +238,7 @@ QImage NewPixelBuffer(int width, int height, QImage::Format format) {
 void MapPagesAheadOfRows(const QImage& image) {
     if (!PagesAhead()) return;
     if (Mapping* mapping = TakeMappingOf(image)) {
-        PageHelper::Instance().Populate(mapping);
+        MapFirstStepAndTheRestAhead(mapping);
         Drop(mapping);
     }
 }
@@ -233,7 +249,7 @@ PagesAheadOfWriter::PagesAheadOfWriter(const QImage& image) : bytesPerLine_(imag
     if (!mapping) return;
     mapping_ = mapping;
     mapping->writer = 0;
-    PageHelper::Instance().Populate(mapping);
+    MapFirstStepAndTheRestAhead(mapping);
 }
 
 PagesAheadOfWriter::~PagesAheadOfWriter() {

@@ -21,13 +21,14 @@ constexpr qsizetype kMappedPixelBufferBytes = 4 * 1024 * 1024;
 QImage NewPixelBuffer(int width, int height, QImage::Format format = QImage::Format_RGB32);
 
 // Called just before the caller writes image's rows in order from the top
-// without saying how far it has come (a shrink, an AND): a helper thread maps
-// the pages of a large new buffer from the top on, on a core of its own. The
-// helper stops at once when the last image using the buffer goes.
+// without saying how far it has come (a shrink, an AND): the first 2 MB of a
+// large new buffer are mapped at once, and a helper thread maps the rest from
+// there on, on a core of its own. The helper stops at once when the last image
+// using the buffer goes.
 void MapPagesAheadOfRows(const QImage& image);
 
 // While one lives, the helper thread maps the pages of image's large new buffer
-// ahead of a writer that fills it row after row from the top (a decode) and
+// (after its first 2 MB, mapped when it is made) ahead of a writer that fills it row after row from the top (a decode) and
 // says how far it has come: where the kernel is slower to give pages than the
 // writer is to fill them, the helper leaps ahead of the writer once caught up,
 // and the two fault pages side by side. When it goes (the rows are written, or

@@ -353,3 +353,41 @@ TEST(PixelBuffer, OnceAHugePageComesSlowerThanSmallPagesTheRestOfTheBufferTakesS
 }
 
 }  // namespace
+
+namespace {
+
+// The kind of pages is settled before the writer writes a row: it faults none
+// of the slow huge pages itself.
+TEST(PixelBuffer, AWritersBufferHasItsKindOfPagesSettledBeforeItsFirstRow) {
+    QFile setting("/sys/kernel/mm/transparent_hugepage/enabled");
+    if (!setting.open(QIODevice::ReadOnly)) GTEST_SKIP() << "this kernel has no transparent huge pages";
+    if (setting.readAll().contains("[never]")) GTEST_SKIP() << "transparent huge pages are switched off here";
+    rt::SetPagesAheadForTests(true);
+    const struct {
+        const char* what;
+        int64_t stepNs;
+        bool restSmall;
+    } cases[] = {{"fresh huge pages", 200'000, false}, {"huge pages the host must supply", 5'000'000, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rt::SetPageHelperStepCostForTests(c.stepNs);
+        QImage image = rt::NewPixelBuffer(4000, 3000);
+        const uchar* bits = image.constBits();
+        const auto start = reinterpret_cast<uintptr_t>(bits);
+        const rt::PagesAheadOfWriter ahead(image);
+        // No wait: the writer's first rows come now.
+        EXPECT_TRUE(AllResident(bits, kTwoMegabytes));
+        if (c.restSmall) {
+            EXPECT_EQ(MappingEnd(bits), start + kTwoMegabytes);
+            const std::string rest = VmFlagsOf(bits + kTwoMegabytes);
+            EXPECT_NE((rest + " ").find(" nh "), std::string::npos) << rest;
+        } else {
+            EXPECT_GE(MappingEnd(bits), start + size_t(image.sizeInBytes()));
+            EXPECT_NE((VmFlagsOf(bits) + " ").find(" hg "), std::string::npos) << VmFlagsOf(bits);
+        }
+    }
+    rt::SetPageHelperStepCostForTests(std::nullopt);
+    rt::SetPagesAheadForTests(std::nullopt);
+}
+
+}  // namespace

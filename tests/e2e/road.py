@@ -593,28 +593,34 @@ class Road(Steps):
         return wait_until("the canvas to show blue copies",
                           lambda: (lambda s: check_canvas_only(s, self.desk, origin)[1] > 0 and s)(self.desk.shot()))
 
+    def centred_copy(self, origin, start_shot):
+        """Whether a shot shows slot 4's blue copy (as start_shot's slot view had it) where a
+        stopped run centres it, and that corner in the client area: the program's screen
+        size and copy in twips, the corner back in device pixels."""
+        ox, oy = origin
+        w, h = self.desk.screen
+        sx, sy, _, _ = slot_rects(4)["zoom"]
+        copy = [blue_of(start_shot.row(oy + sy + dy, ox + sx, ox + sx + SLOT_W)) for dy in range(SLOT_H)]
+        cx = ox + dev(integer_half(round(w * TPP) - SLOT_W * TPP))
+        cy = oy + dev(integer_half(round(h * TPP) - SLOT_H * TPP))
+        return (lambda shot: all(shot.row(cy + dy, cx, cx + SLOT_W) == copy[dy] for dy in range(SLOT_H)),
+                (cx - ox, cy - oy))
+
     def stop_by_click(self, prog, origin, start_shot):
         """A click on the canvas, and slot 4's copy centred. A run that ended by itself
         before the click (a click then only enables the buttons, and the canvas stays as
         it is) is followed by a new one, clicked as soon as it paints."""
         ox, oy = origin
         w, h = self.desk.screen
-        sx, sy, _, _ = slot_rects(4)["zoom"]
-        copy = [blue_of(start_shot.row(oy + sy + dy, ox + sx, ox + sx + SLOT_W)) for dy in range(SLOT_H)]
-        # The program's screen size and copy in twips, the corner back in device pixels.
-        cx = ox + dev(integer_half(round(w * TPP) - SLOT_W * TPP))
-        cy = oy + dev(integer_half(round(h * TPP) - SLOT_H * TPP))
+        centred, (cx, cy) = self.centred_copy(origin, start_shot)
 
         def click():
             # Well away from the buttons and from the centre.
             self.desk.click(ox + (w - ox) * 3 // 4, oy + (h - oy) * 3 // 4)
             self.desk.park_pointer()
 
-        def centred(shot):
-            return all(shot.row(cy + dy, cx, cx + SLOT_W) == copy[dy] for dy in range(SLOT_H))
-
         def not_centred():
-            return StepFailed(f"no copy of slot 4 at ({cx - ox}, {cy - oy}) of the client area "
+            return StepFailed(f"no copy of slot 4 at ({cx}, {cy}) of the client area "
                               f"{time.monotonic() - self.tiling_started:.0f} s after Alt+T")
 
         seen = []
@@ -1031,16 +1037,12 @@ class Road(Steps):
             self.desk.key(prog.win, "Tab")
             self.desk.key(prog.win, "space")
             ox, oy = origin
-            sw, sh = self.desk.screen
-            sx, sy, _, _ = slot_rects(4)["zoom"]
-            copy = [blue_of(start_shot.row(oy + sy + dy, ox + sx, ox + sx + SLOT_W)) for dy in range(SLOT_H)]
-            cx = ox + dev(integer_half(round(sw * TPP) - SLOT_W * TPP))
-            cy = oy + dev(integer_half(round(sh * TPP) - SLOT_H * TPP))
+            centred, (cx, cy) = self.centred_copy(origin, start_shot)
 
             def stopped():
                 shot = self.desk.shot()
-                if not all(shot.row(cy + dy, cx, cx + SLOT_W) == copy[dy] for dy in range(SLOT_H)):
-                    raise StepFailed(f"no copy of slot 5 centred at ({cx - ox}, {cy - oy}) of the client area")
+                if not centred(shot):
+                    raise StepFailed(f"no copy of slot 5 centred at ({cx}, {cy}) of the client area")
                 self.check_canvas_mark(shot, prog)
                 return shot
 

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "runtime/PixelBuffer.h"
 #include "support/TestSeams.h"
@@ -33,21 +34,35 @@ bool Mapped(const void* address) {
     return ::mincore(page, 1, &resident) == 0;
 }
 
-// Whether one mapping still spans all of [start, start + bytes). Once freed,
-// the address may soon be handed to another mapping (a thread's arena, say),
-// which mincore cannot tell from ours; one as large in the same place is ours.
-bool MappedWhole(const void* start, size_t bytes) {
-    const auto from = reinterpret_cast<uintptr_t>(start);
+// The process's mappings, each as its first and its last byte plus one.
+std::vector<std::pair<uintptr_t, uintptr_t>> Mappings() {
+    std::vector<std::pair<uintptr_t, uintptr_t>> mappings;
     std::ifstream maps("/proc/self/maps");
     std::string line;
     while (std::getline(maps, line)) {
         std::istringstream fields(line);
         uintptr_t low = 0, high = 0;
         char dash = 0;
-        if (!(fields >> std::hex >> low >> dash >> high)) continue;
-        if (low <= from && from + bytes <= high) return true;
+        if (fields >> std::hex >> low >> dash >> high) mappings.emplace_back(low, high);
     }
+    return mappings;
+}
+
+// Whether one mapping still spans all of [start, start + bytes). Once freed,
+// the address may soon be handed to another mapping (a thread's arena, say),
+// which mincore cannot tell from ours; one as large in the same place is ours.
+bool MappedWhole(const void* start, size_t bytes) {
+    const auto from = reinterpret_cast<uintptr_t>(start);
+    for (const auto& [low, high] : Mappings())
+        if (low <= from && from + bytes <= high) return true;
     return false;
+}
+
+// The end of the mapping that starts at address, 0 when there is none.
+uintptr_t MappingEnd(const void* address) {
+    for (const auto& [low, high] : Mappings())
+        if (low == reinterpret_cast<uintptr_t>(address)) return high;
+    return 0;
 }
 
 // The VmFlags line of the mapping that starts at address, "" when there is none.
@@ -293,23 +308,6 @@ TEST(PixelBuffer, HugePagesAreAdvisedAsChosen) {
     rt::SetHugePixelPagesForTests(std::nullopt);
 }
 
-}  // namespace
-
-namespace {
-
-// The end of the mapping that starts at address, 0 when there is none.
-uintptr_t MappingEnd(const void* address) {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        std::istringstream fields(line);
-        uintptr_t low = 0, high = 0;
-        char dash = 0;
-        if (fields >> std::hex >> low >> dash >> high && low == reinterpret_cast<uintptr_t>(address)) return high;
-    }
-    return 0;
-}
-
 TEST(PixelBuffer, OnceAHugePageComesSlowerThanSmallPagesTheRestOfTheBufferTakesSmallOnes) {
     QFile setting("/sys/kernel/mm/transparent_hugepage/enabled");
     if (!setting.open(QIODevice::ReadOnly)) GTEST_SKIP() << "this kernel has no transparent huge pages";
@@ -351,10 +349,6 @@ TEST(PixelBuffer, OnceAHugePageComesSlowerThanSmallPagesTheRestOfTheBufferTakesS
     rt::SetPageHelperStepCostForTests(std::nullopt);
     rt::SetPagesAheadForTests(std::nullopt);
 }
-
-}  // namespace
-
-namespace {
 
 // The kind of pages is settled before the writer writes a row: it faults none
 // of the slow huge pages itself.

@@ -222,6 +222,16 @@ def focus_ring(x, y, rect):
     return {0: BLACK, 1: WHITE}.get(min(x - rx, y - ry, rx + rw - 1 - x, ry + rh - 1 - y))
 
 
+def check_focus_mark(shot, origin, rect, what):
+    """The focus mark drawn whole around the box at rect of the client area at origin."""
+    x, y, w, h = rect
+    for yy in range(y, y + h):
+        for xx in range(x, x + w):
+            want = focus_ring(xx, yy, rect)
+            if want and shot.at(origin[0] + xx, origin[1] + yy) != want:
+                raise StepFailed(f"{what} shows no focus mark at ({xx}, {yy})")
+
+
 def check_slots(shot, origin, order, previews, marked=None):
     """The slots stacked in order (topmost first), each blue copy above its
     preview, on the teal background. previews[i] holds the rows slot i's
@@ -997,12 +1007,7 @@ class Road(Steps):
 
             def marked():
                 shot = self.desk.shot()
-                x, y, w, h = rect
-                for yy in range(y, y + h):
-                    for xx in range(x, x + w):
-                        want = focus_ring(xx, yy, rect)
-                        if want and shot.at(ox + xx, oy + yy) != want:
-                            raise StepFailed(f"slot 3's preview shows no focus mark at ({xx}, {yy})")
+                check_focus_mark(shot, (ox, oy), rect, "slot 3's preview")
                 return shot
 
             with_mark = wait_until("slot 3's preview with one.bmp and the mark", marked)

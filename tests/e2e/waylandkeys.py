@@ -23,8 +23,8 @@ sys.dont_write_bytecode = True  # nothing of ours lands in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import road  # noqa: E402
 import xdnd  # noqa: E402
-from road import (SLOT_H, SLOT_W, TITLE, blue_of, check_preview_of, check_slots,  # noqa: E402
-                  dev, focus_ring, integer_half, make_picture, preview_rows, preview_size, slot_rects)
+from road import (SLOT_H, SLOT_W, TITLE, blue_of, check_focus_mark, check_preview_of, check_slots,  # noqa: E402
+                  dev, integer_half, make_picture, preview_rows, preview_size, slot_rects)
 from xdesk import (OnWeston, TEAL, StepFailed, Steps, ended_well, read_bmp, road_arguments,  # noqa: E402
                    run_road, wait_until, watch)
 
@@ -178,12 +178,7 @@ class KeyRoad(OnWeston, Steps):
 
             def chosen():
                 shot = self.comp.shot()
-                x, y, w, h = rect
-                for yy in range(y, y + h):
-                    for xx in range(x, x + w):
-                        want = focus_ring(xx, yy, rect)
-                        if want and shot.at(self.origin[0] + xx, self.origin[1] + yy) != want:
-                            raise StepFailed(f"slot 3's preview shows no focus mark at ({xx}, {yy})")
+                check_focus_mark(shot, self.origin, rect, "slot 3's preview")
                 return shot
 
             wait_until("slot 3's preview with the focus mark", chosen)

@@ -98,6 +98,11 @@ class Cases:
             raise Unavailable("the desktop offers none of the requests asked for")
         print(f"{walked} cases walked, {len(skipped)} skipped", flush=True)
 
+    def keyboard_on_main(self):
+        """Whether the window manager has handed the keyboard back to the main window
+        once the modal window went: until then a key typed goes nowhere, as a person's would."""
+        return True
+
     def not_offered(self, requests, how):
         """Why the desktop cannot make one of the requests, or the touch; None where it can."""
         if any(request[0] in TITLE_BAR_ONLY for request in requests):
@@ -119,6 +124,7 @@ class Cases:
             # Straight to where the keyboard is: no activation first.
             self.keys("Escape")
             wait_until("the modal window to close", lambda: not self.modal_shown())
+            wait_until("the keyboard back on the main window", self.keyboard_on_main)
             self.keys("alt+q")
             self.prog_exit()
 
@@ -188,11 +194,13 @@ class OpenboxRequests(Cases, Road):
         self.modal_size = (modal.width, modal.height)
         wait_until(f"the {self.args.modal} to have the keyboard", lambda: self.desk.active_window() == self.modal)
 
+    def keyboard_on_main(self):
+        return self.desk.active_window() == self.main
+
     def modal_shown(self):
         return self.viewable(self.modal)
 
     def prog_exit(self):
-        wait_until("the main window to have the keyboard", lambda: self.desk.active_window() == self.main)
         self.prog.wait_exit("Alt+Q", timeout=10)
 
     def end_case(self):

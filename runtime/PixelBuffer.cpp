@@ -1,10 +1,12 @@
 #include "runtime/PixelBuffer.h"
+#include "runtime/RestedMemory.h"
 #include "runtime/ThreadCpuTime.h"
 #include "runtime/UsableCores.h"
 
 #include <pthread.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <limits>
@@ -34,6 +36,10 @@ constexpr uint64_t kLeapBytes = 2 * kHugePage;
 // virtual machine's host (which happens to memory freed more than a moment
 // ago): supplied anew it costs 3-6 ms, four times its small pages.
 constexpr int64_t kSlowHugePageNs = 1'000'000;
+// What a writer maps itself of a buffer in small pages before its first row: as
+// much as the decoder fills while the helper wakes. The helper maps small pages
+// three times faster than a decoder fills them, so it soon leads.
+constexpr size_t kSmallFirstStep = 512 * 1024;
 
 // A mapping is used by its images and, while it works ahead of the writer, by the
 // page helper; the last of them unmaps it.
@@ -44,11 +50,13 @@ struct Mapping {
     std::atomic<uint64_t> writer{kUnbounded};  // bytes written from the start, and kStop
     std::atomic<bool> inStep{false};           // the helper is mapping a step of it now
     bool hugePages = false;                    // advised for huge pages from the helper's step on
+    size_t firstStep = kHugePage;              // what the writer maps itself, before its first row
 };
 
 void Drop(Mapping* mapping) {
     if (mapping->users.fetch_sub(1) != 1) return;
     ::munmap(mapping->start, mapping->length);
+    NoteBufferGivenBack();
     delete mapping;
 }
 
@@ -80,16 +88,15 @@ public:
         events_.notify_one();
     }
 
-    // Maps the 2 MB at offset; false where the kernel cannot. A huge page that
-    // comes slowly has the rest of the buffer take small ones.
-    static bool MapStepAt(Mapping* mapping, size_t offset) {
-        char* step = static_cast<char*>(mapping->start) + offset;
+    // Maps [offset, end); false where the kernel cannot. A huge page that comes
+    // slowly has the rest of the buffer take small ones.
+    static bool MapRange(Mapping* mapping, size_t offset, size_t end) {
+        char* base = static_cast<char*>(mapping->start);
         const int64_t before = ThreadCpuNs();
-        if (::madvise(step, kHugePage, MADV_POPULATE_WRITE) != 0) return false;
+        if (::madvise(base + offset, end - offset, MADV_POPULATE_WRITE) != 0) return false;
         if (mapping->hugePages && ThreadCpuNs() - before > kSlowHugePageNs) {
             mapping->hugePages = false;
-            if (offset + kHugePage < mapping->length)
-                ::madvise(step + kHugePage, mapping->length - offset - kHugePage, MADV_NOHUGEPAGE);
+            if (end < mapping->length) ::madvise(base + end, mapping->length - end, MADV_NOHUGEPAGE);
         }
         return true;
     }
@@ -101,24 +108,28 @@ private:
     };
 
 private:
-    // The next 2 MB of job; false once it is finished or stopped.
+    // The next step of job, up to the next 2 MB boundary; false once it is
+    // finished or stopped.
     static bool MapStep(Job& job) {
         Mapping* mapping = job.mapping;
         const uint64_t writer = mapping->writer.load();
         if (writer & kStop) return false;
         // Where the kernel gives pages slower than the writer writes, the writer
-        // catches up; the helper then leaps ahead of it rather than follow.
-        if (writer != kUnbounded && job.done < writer + kLeapBytes)
+        // catches up; the helper then leaps ahead of it rather than follow. A
+        // writer still in the first step, which it mapped itself, has caught up
+        // with nothing: leaping then would leave it the next steps to fault.
+        if (writer != kUnbounded && writer >= mapping->firstStep && job.done < writer + kLeapBytes)
             job.done = size_t((writer + kLeapBytes + kHugePage - 1) / kHugePage * kHugePage);
         if (job.done >= mapping->length) return false;
         // Whoever stops the writer waits for a step begun before the stop was seen.
         mapping->inStep = true;
         const bool stopped = mapping->writer.load() & kStop;
         // Fails on kernels before 5.14; the writer then faults the pages in itself.
-        const bool mapped = !stopped && MapStepAt(mapping, job.done);
+        const size_t end = std::min(job.done / kHugePage * kHugePage + kHugePage, mapping->length);
+        const bool mapped = !stopped && MapRange(mapping, job.done, end);
         mapping->inStep = false;
         mapping->inStep.notify_all();
-        job.done += kHugePage;
+        job.done = end;
         return mapped;
     }
 
@@ -129,7 +140,7 @@ private:
             const unsigned seen = events_.load();
             {
                 const std::lock_guard<std::mutex> lock(mutex_);
-                for (Mapping* mapping : queue_) jobs.push_back({mapping, kHugePage});
+                for (Mapping* mapping : queue_) jobs.push_back({mapping, mapping->firstStep});
                 queue_.clear();
             }
             for (auto job = jobs.begin(); job != jobs.end();) {
@@ -186,18 +197,21 @@ Mapping* MapAligned(size_t bytes) {
     if (const uintptr_t end = base + reserved; end > start + length)
         ::munmap(reinterpret_cast<void*>(start + length), end - (start + length));
     // Advice only: where huge pages are off, the mapping still works in small pages.
-    ::madvise(reinterpret_cast<void*>(start), length, kHugePixelPages ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
+    const bool huge = kHugePixelPages && !RestedSinceBufferGivenBack();
+    ::madvise(reinterpret_cast<void*>(start), length, huge ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
     auto* mapping = new Mapping{reinterpret_cast<void*>(start), length};
-    mapping->hugePages = kHugePixelPages;
+    mapping->hugePages = huge;
+    if (!huge) mapping->firstStep = kSmallFirstStep;
     return mapping;
 }
 
-// The writer's first 2 MB, mapped on its own thread before it writes: it would
-// fault them at once anyway, and what they cost decides the kind of pages for
-// the rest before the writer faults any more of them. Then the helper takes the
-// rest; where the kernel cannot populate, neither does the helper.
+// The writer's first step, mapped on its own thread before it writes: it would
+// fault those pages at once anyway, and in huge pages what the first 2 MB cost
+// decides the kind of pages for the rest before the writer faults any more of
+// them. Then the helper takes the rest; where the kernel cannot populate,
+// neither does the helper.
 void MapFirstStepAndTheRestAhead(Mapping* mapping) {
-    if (PageHelper::MapStepAt(mapping, 0)) PageHelper::Instance().Populate(mapping);
+    if (PageHelper::MapRange(mapping, 0, mapping->firstStep)) PageHelper::Instance().Populate(mapping);
 }
 
 // On one core the helper would only take turns with the writer.

@@ -21,19 +21,19 @@ constexpr qsizetype kMappedPixelBufferBytes = 4 * 1024 * 1024;
 QImage NewPixelBuffer(int width, int height, QImage::Format format = QImage::Format_RGB32);
 
 // Called just before the caller writes image's rows in order from the top
-// without saying how far it has come (a shrink, an AND): the first 2 MB of a
-// large new buffer are mapped at once, and a helper thread maps the rest from
-// there on, on a core of its own. The helper stops at once when the last image
-// using the buffer goes.
+// without saying how far it has come (a shrink, an AND): the first step of a
+// large new buffer (2 MB, or 512 KB where it takes small pages) is mapped at
+// once, and a helper thread maps the rest from there on, on a core of its own.
+// The helper stops at once when the last image using the buffer goes.
 void MapPagesAheadOfRows(const QImage& image);
 
 // While one lives, the helper thread maps the pages of image's large new buffer
-// (after its first 2 MB, mapped when it is made) ahead of a writer that fills it row after row from the top (a decode) and
-// says how far it has come: where the kernel is slower to give pages than the
-// writer is to fill them, the helper leaps ahead of the writer once caught up,
-// and the two fault pages side by side. When it goes (the rows are written, or
-// the decode was refused or cancelled), the helper has stopped: it touches the
-// buffer no more.
+// (after its first step, mapped when it is made) ahead of a writer that fills
+// it row after row from the top (a decode) and says how far it has come: where
+// the kernel is slower to give pages than the writer is to fill them, the
+// helper leaps ahead of the writer once caught up, and the two fault pages side
+// by side. When it goes (the rows are written, or the decode was refused or
+// cancelled), the helper has stopped: it touches the buffer no more.
 class PagesAheadOfWriter {
 public:
     explicit PagesAheadOfWriter(const QImage& image);
@@ -49,7 +49,8 @@ private:
     qsizetype bytesPerLine_;
 };
 
-// Whether big buffers are advised for transparent huge pages. The helper that
+// Whether big buffers are advised for transparent huge pages. A buffer made
+// after a rest (RestedMemory.h) takes small pages throughout; the helper that
 // maps a buffer's pages ahead advises the rest of it for small pages once a huge
 // page comes slower than the small ones would (its memory had gone back to a
 // virtual machine's host, or had to be compacted).

@@ -293,19 +293,54 @@ TEST(PixelBuffer, HugePagesAreAdvisedAsChosen) {
     QFile setting("/sys/kernel/mm/transparent_hugepage/enabled");
     if (!setting.open(QIODevice::ReadOnly)) GTEST_SKIP() << "this kernel has no transparent huge pages";
     if (setting.readAll().contains("[never]")) GTEST_SKIP() << "transparent huge pages are switched off here";
+    const char* const chosen = rt::kHugePixelPages ? " hg " : " nh ";
     const struct {
+        const char* what;
         std::optional<bool> huge;
+        bool rested;
         const char* flag;
-    } cases[] = {{true, " hg "}, {false, " nh "}, {std::nullopt, rt::kHugePixelPages ? " hg " : " nh "}};
+    } cases[] = {
+        {"huge pages", true, false, " hg "},
+        {"small pages", false, false, " nh "},
+        {"as the program chooses, back to back", std::nullopt, false, chosen},
+        {"as the program chooses, after a rest", std::nullopt, true, " nh "},
+        {"huge pages after a rest", true, true, " hg "},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.flag);
+        SCOPED_TRACE(c.what);
         rt::SetHugePixelPagesForTests(c.huge);
+        rt::SetRestedForTests(c.rested);
         const QImage image = rt::NewPixelBuffer(4000, 3000);
         const std::string flags = VmFlagsOf(image.constBits());
         ASSERT_FALSE(flags.empty()) << "no mapping starts at the pixels";
         EXPECT_NE((flags + " ").find(c.flag), std::string::npos) << flags;
+        // One mapping, advised alike throughout.
+        EXPECT_GE(MappingEnd(image.constBits()), reinterpret_cast<uintptr_t>(image.constBits()) + size_t(image.sizeInBytes()));
     }
     rt::SetHugePixelPagesForTests(std::nullopt);
+}
+
+// What decides the kind of pages when no test does: the time since the program
+// last gave a big buffer back.
+TEST(PixelBuffer, ABufferMadeASecondAfterTheLastWasGivenBackTakesSmallPages) {
+    QFile setting("/sys/kernel/mm/transparent_hugepage/enabled");
+    if (!setting.open(QIODevice::ReadOnly)) GTEST_SKIP() << "this kernel has no transparent huge pages";
+    if (setting.readAll().contains("[never]")) GTEST_SKIP() << "transparent huge pages are switched off here";
+    if (!rt::kHugePixelPages) GTEST_SKIP() << "big buffers never take huge pages";
+    const auto given = std::chrono::steady_clock::now();
+    { const QImage first = rt::NewPixelBuffer(4000, 3000); }  // made and given back at once
+    {
+        const QImage next = rt::NewPixelBuffer(4000, 3000);
+        const std::string flags = VmFlagsOf(next.constBits());
+        // A machine stalled for a second here would rightly give small pages.
+        if (std::chrono::steady_clock::now() - given < std::chrono::milliseconds(900)) {
+            EXPECT_NE((flags + " ").find(" hg "), std::string::npos) << "right after a buffer went: " << flags;
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    const QImage rested = rt::NewPixelBuffer(4000, 3000);
+    const std::string flags = VmFlagsOf(rested.constBits());
+    EXPECT_NE((flags + " ").find(" nh "), std::string::npos) << "1.1 s after the last buffer went: " << flags;
 }
 
 TEST(PixelBuffer, OnceAHugePageComesSlowerThanSmallPagesTheRestOfTheBufferTakesSmallOnes) {
@@ -323,6 +358,7 @@ TEST(PixelBuffer, OnceAHugePageComesSlowerThanSmallPagesTheRestOfTheBufferTakesS
         {"5 ms, memory the host must supply anew", 5'000'000, true},
     };
     rt::SetPagesAheadForTests(true);
+    rt::SetRestedForTests(false);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         rt::SetPageHelperStepCostForTests(c.stepNs);
@@ -359,19 +395,30 @@ TEST(PixelBuffer, AWritersBufferHasItsKindOfPagesSettledBeforeItsFirstRow) {
     rt::SetPagesAheadForTests(true);
     const struct {
         const char* what;
+        bool rested;
         int64_t stepNs;
+        size_t mappedFirst;  // by the writer's own thread
         bool restSmall;
-    } cases[] = {{"fresh huge pages", 200'000, false}, {"huge pages the host must supply", 5'000'000, true}};
+    } cases[] = {
+        {"fresh huge pages", false, 200'000, kTwoMegabytes, false},
+        {"huge pages the host must supply", false, 5'000'000, kTwoMegabytes, true},
+        {"small pages after a rest", true, 1'000'000, 512 * 1024, true},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        rt::SetRestedForTests(c.rested);
         rt::SetPageHelperStepCostForTests(c.stepNs);
         QImage image = rt::NewPixelBuffer(4000, 3000);
         const uchar* bits = image.constBits();
         const auto start = reinterpret_cast<uintptr_t>(bits);
         const rt::PagesAheadOfWriter ahead(image);
         // No wait: the writer's first rows come now.
-        EXPECT_TRUE(AllResident(bits, kTwoMegabytes));
-        if (c.restSmall) {
+        EXPECT_TRUE(AllResident(bits, c.mappedFirst));
+        if (c.rested) {
+            const std::string flags = VmFlagsOf(bits);
+            EXPECT_NE((flags + " ").find(" nh "), std::string::npos) << flags;
+            EXPECT_GE(MappingEnd(bits), start + size_t(image.sizeInBytes()));
+        } else if (c.restSmall) {
             EXPECT_EQ(MappingEnd(bits), start + kTwoMegabytes);
             const std::string rest = VmFlagsOf(bits + kTwoMegabytes);
             EXPECT_NE((rest + " ").find(" nh "), std::string::npos) << rest;
@@ -382,6 +429,40 @@ TEST(PixelBuffer, AWritersBufferHasItsKindOfPagesSettledBeforeItsFirstRow) {
     }
     rt::SetPageHelperStepCostForTests(std::nullopt);
     rt::SetPagesAheadForTests(std::nullopt);
+}
+
+// A writer at its first row has caught up with nothing: the helper maps the
+// step after the writer's own first one, whatever the pages cost, rather than
+// leap past it and leave it to the writer.
+TEST(PixelBuffer, AWriterAtItsFirstRowFindsTheStepAfterItsFirstMappedForIt) {
+    rt::SetPagesAheadForTests(true);
+    const struct {
+        const char* what;
+        bool rested;
+        int64_t stepNs;
+    } cases[] = {
+        {"huge pages, fresh", false, 200'000},
+        {"huge pages the host must supply", false, 5'000'000},
+        {"small pages after a rest", true, 1'000'000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rt::SetRestedForTests(c.rested);
+        rt::SetPageHelperStepCostForTests(c.stepNs);
+        QImage image = rt::NewPixelBuffer(4000, 3000);  // 48 MB: 23 steps of 2 MB
+        const uchar* bits = image.constBits();
+        const size_t total = size_t(image.sizeInBytes());
+        const int64_t before = rt::PagesPopulatedAheadForTests();
+        {
+            rt::PagesAheadOfWriter ahead(image);
+            ahead.RowsWritten(0);
+            // The writer stays at its first row until its first step and the
+            // helper's steps cover the buffer.
+            ASSERT_TRUE(WaitFor([&] { return rt::PagesPopulatedAheadForTests() - before >= int64_t(total); }))
+                << "the helper mapped " << rt::PagesPopulatedAheadForTests() - before << " bytes";
+        }
+        EXPECT_TRUE(AllResident(bits + kTwoMegabytes, kTwoMegabytes)) << "the second step was left to the writer";
+    }
 }
 
 }  // namespace

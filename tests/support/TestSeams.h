@@ -96,6 +96,9 @@ void SetPagesAheadLeapForTests(std::optional<bool> on);
 // What each 2 MB step of the page helper costs it in CPU time (ns), as if the
 // kernel (or a virtual machine's host) were that fast; nullopt: what it costs.
 void SetPageHelperStepCostForTests(std::optional<int64_t> ns);
+// Whether a buffer made now counts as made after a rest (no big buffer given
+// back for a while: it takes small pages), or not; nullopt: as the clock says.
+void SetRestedForTests(std::optional<bool> on);
 // Bytes the helper has mapped ahead of writers, in this process so far.
 int64_t PagesPopulatedAheadForTests();
 

@@ -1,6 +1,7 @@
 // Pixel memory: mappings that fail, a count of the live buffers, fresh buffers
 // marked, huge pages and pages mapped ahead as a test chooses, and what the
-// helper's steps cost.
+// helper's steps cost, and whether the program has rested since it last gave a
+// buffer back.
 #include <sys/mman.h>
 
 #include <atomic>
@@ -26,6 +27,7 @@ std::atomic<int> pagesAhead{-1};
 std::atomic<int64_t> populatedBytes{0};
 std::atomic<int> leapAhead{-1};
 std::atomic<int64_t> helperStepNs{-1};
+std::atomic<int> rested{-1};
 
 std::atomic<int> liveBuffers{0};
 
@@ -52,6 +54,7 @@ void SetPagesAheadForTests(std::optional<bool> on) { pagesAhead = on ? int(*on) 
 int64_t PagesPopulatedAheadForTests() { return populatedBytes; }
 void SetPagesAheadLeapForTests(std::optional<bool> on) { leapAhead = on ? int(*on) : -1; }
 void SetPageHelperStepCostForTests(std::optional<int64_t> ns) { helperStepNs = ns ? *ns : -1; }
+void SetRestedForTests(std::optional<bool> on) { rested = on ? int(*on) : -1; }
 
 }  // namespace rt
 
@@ -127,4 +130,10 @@ TESSALY_WRAP(int64_t, _ZN2rt11ThreadCpuNsEv, ()) {
     if (step < 0) return TESSALY_REAL(_ZN2rt11ThreadCpuNsEv)();
     thread_local int64_t readings = 0;
     return readings++ * step;
+}
+
+// rt::RestedSinceBufferGivenBack()
+TESSALY_WRAP(bool, _ZN2rt26RestedSinceBufferGivenBackEv, ()) {
+    const int on = rt::rested;
+    return on < 0 ? TESSALY_REAL(_ZN2rt26RestedSinceBufferGivenBackEv)() : on > 0;
 }

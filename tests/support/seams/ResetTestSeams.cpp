@@ -17,6 +17,7 @@ void ResetTestSeams() {
     SetPagesAheadForTests(std::nullopt);
     SetPagesAheadLeapForTests(std::nullopt);
     SetPageHelperStepCostForTests(std::nullopt);
+    SetRestedForTests(std::nullopt);
     SetAvailableMemoryForTests(-1);
     SetFreshPixelsMarkedForTests(false);
     SetDecodeHookForTests(nullptr);

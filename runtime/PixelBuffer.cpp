@@ -22,6 +22,7 @@ namespace rt {
 namespace {
 
 constexpr size_t kHugePage = 2 * 1024 * 1024;
+constexpr size_t kSmallPage = 4096;
 
 // A writer's position with this bit set: no image uses the buffer any more, or
 // its writer stopped.
@@ -114,12 +115,17 @@ private:
         Mapping* mapping = job.mapping;
         const uint64_t writer = mapping->writer.load();
         if (writer & kStop) return false;
-        // Where the kernel gives pages slower than the writer writes, the writer
-        // catches up; the helper then leaps ahead of it rather than follow. A
-        // writer still in the first step, which it mapped itself, has caught up
-        // with nothing: leaping then would leave it the next steps to fault.
-        if (writer != kUnbounded && writer >= mapping->firstStep && job.done < writer + kLeapBytes)
+        // Where the kernel gives huge pages slower than the writer writes, the
+        // writer catches up; the helper then leaps ahead of it rather than have
+        // the two clear the same huge page. A writer still in the first step,
+        // which it mapped itself, has caught up with nothing: leaping then would
+        // leave it the next steps to fault. Small pages are never cleared twice:
+        // a helper that woke late goes on just ahead of the writer.
+        if (writer != kUnbounded && mapping->hugePages && writer >= mapping->firstStep &&
+            job.done < writer + kLeapBytes)
             job.done = size_t((writer + kLeapBytes + kHugePage - 1) / kHugePage * kHugePage);
+        else if (writer != kUnbounded && !mapping->hugePages && job.done < writer)
+            job.done = size_t((writer + kSmallPage - 1) / kSmallPage * kSmallPage);
         if (job.done >= mapping->length) return false;
         // Whoever stops the writer waits for a step begun before the stop was seen.
         mapping->inStep = true;

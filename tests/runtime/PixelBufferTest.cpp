@@ -465,4 +465,21 @@ TEST(PixelBuffer, AWriterAtItsFirstRowFindsTheStepAfterItsFirstMappedForIt) {
     }
 }
 
+// In small pages nothing is cleared twice, so a helper that wakes to find the
+// writer past its first step maps on from where the writer is, not 4 MB beyond.
+TEST(PixelBuffer, InSmallPagesAHelperThatWokeLateMapsOnFromTheWriter) {
+    rt::SetPagesAheadForTests(true);
+    rt::SetRestedForTests(true);
+    QImage image = rt::NewPixelBuffer(4000, 3000);  // rows of 16,000 bytes
+    const uchar* bits = image.constBits();
+    const size_t total = size_t(image.sizeInBytes());
+    {
+        rt::PagesAheadOfWriter ahead(image);
+        ahead.RowsWritten(64);  // about 1 MB, past the 512 KB the writer mapped itself
+        const size_t from = 64 * 16000 / 4096 * 4096 + 4096;
+        EXPECT_TRUE(WaitFor([&] { return AllResident(bits + from, total - from); }))
+            << ResidentBytes(bits + from, total - from) << " of " << total - from << " bytes mapped after the writer";
+    }
+}
+
 }  // namespace

@@ -9,9 +9,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Well before the free memory is handed on, so that a photo looked at for 1-2 s
-// takes small pages (about 1 ms more for its first 2 MB) rather than risk huge
-// ones that the host supplies slowly (5 ms or more per 2 MB).
+// Well before the free memory is handed on: after a photo looked at for 1-2 s
+// the next takes small pages, which cost its decoder almost nothing (it maps
+// 512 KB itself, the helper the rest), rather than risk huge ones that the host
+// supplies slowly (5 ms or more per 2 MB).
 constexpr auto kRest = std::chrono::seconds(1);
 
 constexpr int64_t kNever = INT64_MIN;

@@ -226,7 +226,14 @@ TEST_F(SoakTest, PreviewingHundredsOfPicturesIntoASlotKeepsMemoryFlat) {
                 lastLoaded = expected;
                 // The first openings warm up what each way out uses once (the second
                 // decoding thread, the message and cursor paths): measure after them.
-                if (opening > kWarmUpOpenings && i % 10 == 9) held.push_back(Held());
+                // Measured with the photo read ahead finished and delivered: on a busy
+                // machine it may still be decoding after the preview shows, holding a
+                // buffer that another sample would not.
+                if (opening > kWarmUpOpenings && i % 10 == 9) {
+                    rt::WaitForDecodesForTests();
+                    QCoreApplication::processEvents();
+                    held.push_back(Held());
+                }
             }
             // Every way out leaves the slot with the last file previewed (cancel
             // puts back what the previous opening left, the same file).

@@ -73,7 +73,7 @@ public:
         return *helper;
     }
 
-    // The helper maps mapping's pages after its first 2 MB, which the writer's
+    // The helper maps mapping's pages after its first step, which the writer's
     // thread has mapped.
     void Populate(Mapping* mapping) {
         mapping->users.fetch_add(1);
@@ -108,7 +108,6 @@ private:
         size_t done = 0;
     };
 
-private:
     // The next step of job, up to the next 2 MB boundary; false once it is
     // finished or stopped.
     static bool MapStep(Job& job) {

@@ -22,4 +22,15 @@ double TrendOverSeries(const std::vector<double>& samples) {
 
 double TrendGrowthPercent(const std::vector<double>& samples) { return 100.0 * TrendOverSeries(samples) / Median(samples); }
 
+double LastingSpreadPercent(const std::vector<double>& samples) {
+    std::vector<double> levels;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        // The ends have one neighbour: they take the three samples nearest them.
+        const size_t first = std::min(i == 0 ? 0 : i - 1, samples.size() - 3);
+        levels.push_back(Median({samples.begin() + long(first), samples.begin() + long(first) + 3}));
+    }
+    const auto [least, most] = std::minmax_element(levels.begin(), levels.end());
+    return 100.0 * (*most - *least) / *least;
+}
+
 }  // namespace soak

@@ -13,4 +13,11 @@ double TrendOverSeries(const std::vector<double>& samples);
 // The same in percent of the median sample.
 double TrendGrowthPercent(const std::vector<double>& samples);
 
+// How far apart the levels that memory held for two samples or more lie, in
+// percent of the lowest: each sample is taken as the median of itself and its
+// two neighbours, so one sample that a busy moment pushed up or down, with the
+// next back, is left out, while a level kept for two samples counts.
+// Needs at least three samples.
+double LastingSpreadPercent(const std::vector<double>& samples);
+
 }  // namespace soak

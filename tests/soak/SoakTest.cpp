@@ -10,13 +10,13 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../dialog/DialogFixture.h"
 #include "MemoryTrend.h"
 #include "runtime/DoEvents.h"
 #include "runtime/Random.h"
-#include "support/TestSeams.h"
 #include "support/TestSeams.h"
 #include "runtime/QtWidget.h"
 #include "support/TestPictures.h"
@@ -36,6 +36,16 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 namespace dialogtest {
 namespace {
+
+// Blocks of a picture's size go straight back to the system when freed. By
+// default the allocator raises its thresholds after the first such block and
+// then keeps up to twice its size of freed memory at the top of each thread's
+// heap, so resident memory would swing by a picture's worth with no block held.
+const bool kBigBlocksGoBack = [] {
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    return true;
+}();
 
 // VmRSS of this process, in kB. Freed heap goes back to the system first: the
 // allocator keeps some of a photo's freed pages, which is no leak.
@@ -60,9 +70,9 @@ long HeapInUseKb() {
 }
 
 // What the process holds. A leak grows the heap in use, or the count of big
-// pixel buffers, which are mappings of their own. Resident memory also moves in
-// steps of about a megabyte as the heap's free space is laid out anew, the more
-// so on a busy machine where two decodes overlap; it stays bounded.
+// pixel buffers, which are mappings of their own. Resident memory also moves
+// by a megabyte or so as the heap's free space is laid out anew; it stays
+// bounded.
 struct Held {
     long residentKb = ResidentKb();
     long heapKb = HeapInUseKb();
@@ -73,6 +83,8 @@ struct Held {
 constexpr double kMaxTrendPercent = 5.0;
 // Resident memory moves by a few percent without a leak; one photo's pixels
 // kept (12 MB for the 2000 x 1500 one, a quarter of what the process holds) show.
+// Judged on the levels it holds for two samples or more: on a busy machine one
+// sample now and then lies a picture's worth off, with the next back.
 constexpr double kMaxResidentSpreadPercent = 20.0;
 
 void ExpectNoTrend(const char* what, const std::vector<Held>& held) {
@@ -86,12 +98,14 @@ void ExpectNoTrend(const char* what, const std::vector<Held>& held) {
     }
     const auto [least, most] = std::minmax_element(resident.begin(), resident.end());
     const double spread = 100.0 * (*most - *least) / *least;
+    const double lastingSpread = soak::LastingSpreadPercent(resident);
     const double heapTrend = soak::TrendGrowthPercent(heap);
     // Mappings are few: their trend as a count over the series.
     const double mappingTrend = soak::TrendOverSeries(mappings);
-    std::printf("%s, %zu samples: resident %.0f to %.0f kB (%.1f %% apart); heap in use %ld -> %ld kB, "
-                "trend %+.2f %%; big pixel buffers %d -> %d, trend %+.1f\n",
-                what, held.size(), *least, *most, spread, held.front().heapKb, held.back().heapKb, heapTrend,
+    std::printf("%s, %zu samples: resident %.0f to %.0f kB (%.1f %% apart, levels held %.1f %% apart); "
+                "heap in use %ld -> %ld kB, trend %+.2f %%; big pixel buffers %d -> %d, trend %+.1f\n",
+                what, held.size(), *least, *most, spread, lastingSpread, held.front().heapKb, held.back().heapKb,
+                heapTrend,
                 held.front().pixelMappings, held.back().pixelMappings, mappingTrend);
     EXPECT_LT(heapTrend, kMaxTrendPercent) << what;
     EXPECT_LT(mappingTrend, 1.0) << what;
@@ -100,7 +114,7 @@ void ExpectNoTrend(const char* what, const std::vector<Held>& held) {
     // so resident memory says nothing here; the heap's trend above still does.
     std::printf("%s: resident memory not judged under AddressSanitizer (its quarantine holds freed blocks)\n", what);
 #else
-    EXPECT_LT(spread, kMaxResidentSpreadPercent) << what;
+    EXPECT_LT(lastingSpread, kMaxResidentSpreadPercent) << what;
 #endif
 }
 
@@ -137,6 +151,46 @@ INSTANTIATE_TEST_SUITE_P(Series, TrendJudge,
                                          TrendCase{"SlowLeak", 0.25, 0, true},
                                          TrendCase{"LeakHiddenByALowEnd", 0.3, -8, true}),
                          [](const testing::TestParamInfo<TrendCase>& info) { return info.param.name; });
+
+struct SpreadCase {
+    const char* name;
+    std::vector<std::pair<int, double>> moved;  // which samples, by how much in percent
+    bool apart;
+};
+
+void PrintTo(const SpreadCase& c, std::ostream* os) { *os << c.name; }
+
+class SpreadJudge : public testing::TestWithParam<SpreadCase> {};
+
+TEST_P(SpreadJudge, CountsLevelsHeldForTwoSamplesAndNotOneSampleOff) {
+    const SpreadCase c = GetParam();
+    // As resident memory over a soak: 48 MB, wobbling by up to 3.5 %.
+    const double wobble[] = {0, 2.1, -1.4, 3.5, -0.7, 1.2, -3.5, 0.4, 2.8, -2.2};
+    std::vector<double> samples;
+    for (int i = 0; i < 30; ++i) samples.push_back(48000 * (1 + wobble[i % 10] / 100));
+    for (const auto& [i, by] : c.moved) samples[size_t(i)] *= 1 + by / 100;
+    const double spread = soak::LastingSpreadPercent(samples);
+    if (c.apart)
+        EXPECT_GE(spread, kMaxResidentSpreadPercent) << spread;
+    else
+        EXPECT_LT(spread, kMaxResidentSpreadPercent) << spread;
+}
+
+// One sample off by a picture's worth is a busy moment; two in a row, or a
+// level kept from some sample on, is memory held.
+INSTANTIATE_TEST_SUITE_P(
+    Series, SpreadJudge,
+    testing::Values(SpreadCase{"Flat", {}, false}, SpreadCase{"OneSampleUp", {{12, 25}}, false},
+                    SpreadCase{"OneSampleDown", {{7, -16}}, false}, SpreadCase{"FirstSampleUp", {{0, 30}}, false},
+                    SpreadCase{"LastSampleDown", {{29, -20}}, false},
+                    SpreadCase{"OneUpAndALaterOneDown", {{5, 16}, {20, -16}}, false},
+                    SpreadCase{"TwoSamplesUp", {{12, 25}, {13, 25}}, true},
+                    SpreadCase{"LastTwoUp", {{28, 25}, {29, 25}}, true},
+                    SpreadCase{"KeptFromTheMiddleOn",
+                               {{15, 25}, {16, 25}, {17, 25}, {18, 25}, {19, 25}, {20, 25}, {21, 25}, {22, 25},
+                                {23, 25}, {24, 25}, {25, 25}, {26, 25}, {27, 25}, {28, 25}, {29, 25}},
+                               true}),
+    [](const testing::TestParamInfo<SpreadCase>& info) { return info.param.name; });
 
 using SoakTest = DialogTest;
 

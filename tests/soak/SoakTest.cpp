@@ -120,6 +120,15 @@ void ExpectNoTrend(const char* what, const std::vector<Held>& held) {
 
 // ---- The judge ----
 
+// 30 samples around 48 MB, wobbling by up to 3.5 %, as resident memory did over
+// 10,000 previews, and growing by perSample percent of the start each sample.
+std::vector<double> WobblingSeries(double perSample = 0) {
+    const double wobble[] = {0, 2.1, -1.4, 3.5, -0.7, 1.2, -3.5, 0.4, 2.8, -2.2};
+    std::vector<double> samples;
+    for (int i = 0; i < 30; ++i) samples.push_back(48000 * (1 + (perSample * i + wobble[i % 10]) / 100));
+    return samples;
+}
+
 struct TrendCase {
     const char* name;
     double perSample;          // growth per sample, in percent of the start
@@ -133,10 +142,7 @@ class TrendJudge : public testing::TestWithParam<TrendCase> {};
 
 TEST_P(TrendJudge, TellsALeakFromNoiseAndABusyMomentAtTheEnd) {
     const TrendCase c = GetParam();
-    // 30 samples around 48 MB, wobbling by up to 3.5 %, as resident memory did over 10,000 previews.
-    const double wobble[] = {0, 2.1, -1.4, 3.5, -0.7, 1.2, -3.5, 0.4, 2.8, -2.2};
-    std::vector<double> samples;
-    for (int i = 0; i < 30; ++i) samples.push_back(48000 * (1 + (c.perSample * i + wobble[i % 10]) / 100));
+    std::vector<double> samples = WobblingSeries(c.perSample);
     samples[28] *= 1 + c.lastTwoRaisedBy / 100;
     samples[29] *= 1 + c.lastTwoRaisedBy / 100;
     const double trend = soak::TrendGrowthPercent(samples);
@@ -164,10 +170,7 @@ class SpreadJudge : public testing::TestWithParam<SpreadCase> {};
 
 TEST_P(SpreadJudge, CountsLevelsHeldForTwoSamplesAndNotOneSampleOff) {
     const SpreadCase c = GetParam();
-    // As resident memory over a soak: 48 MB, wobbling by up to 3.5 %.
-    const double wobble[] = {0, 2.1, -1.4, 3.5, -0.7, 1.2, -3.5, 0.4, 2.8, -2.2};
-    std::vector<double> samples;
-    for (int i = 0; i < 30; ++i) samples.push_back(48000 * (1 + wobble[i % 10] / 100));
+    std::vector<double> samples = WobblingSeries();
     for (const auto& [i, by] : c.moved) samples[size_t(i)] *= 1 + by / 100;
     const double spread = soak::LastingSpreadPercent(samples);
     if (c.apart)

@@ -29,10 +29,11 @@ void MapPagesAheadOfRows(const QImage& image);
 
 // While one lives, the helper thread maps the pages of image's large new buffer
 // (after its first step, mapped when it is made) ahead of a writer that fills
-// it row after row from the top (a decode) and says how far it has come: where
-// the kernel is slower to give pages than the writer is to fill them, the
-// helper leaps ahead of the writer once caught up, and the two fault pages side
-// by side. When it goes (the rows are written, or the decode was refused or
+// it row after row from the top (a decode) and says how far it has come: in
+// huge pages, where the kernel is slower to give them than the writer is to
+// fill them, the helper leaps ahead of the writer once caught up, and the two
+// fault pages side by side; in small pages a helper the writer has passed goes
+// on from where the writer is. When it goes (the rows are written, or the decode was refused or
 // cancelled), the helper has stopped: it touches the buffer no more.
 class PagesAheadOfWriter {
 public:

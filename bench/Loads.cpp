@@ -123,7 +123,9 @@ std::string Pace(int paceMs) { return paceMs ? " at a 3 s pace" : " back to back
 void Loads(const std::string& dir) {
     for (const int paceMs : {0, 3000})
         for (int mp : {12, 24, 50}) {
-            const int runs = paceMs ? 8 : mp <= 24 ? 16 : 10;
+            // Enough loads that a slow minute moves the medians little: on a
+            // shared host the same decode drifts by a tenth from minute to minute.
+            const int runs = paceMs ? 16 : mp <= 24 ? 32 : 20;
             const Samples s = Measure(dir, mp, paceMs, runs, {Way{}})[0];
             Emit("load " + std::to_string(mp) + " MP" + (paceMs ? " at a 3 s pace" : ", two sizes in turn"), s);
         }

@@ -50,7 +50,8 @@ Result<void> DirListBoxWidget::Show(const std::string& folder, bool orChainOnly)
     // Listed before anything changes, so that a folder that cannot be read leaves the list as it was.
     Result<std::vector<FolderEntry>> listed = ReadFolder(folder);
     if (!listed && !orChainOnly)
-        return Failure{std::string("[") + DisplayName(folder) + "]を開けませんでした。\n" + listed.Reason()};
+        // Appended, not added: GCC 12 at -O3 warns falsely (-Wrestrict) on "[" + name.
+        return Failure{std::string("[").append(DisplayName(folder)).append("]を開けませんでした。\n").append(listed.Reason())};
     std::vector<FolderEntry> entries;
     if (listed) entries = std::move(listed.Value());
     std::vector<std::string> subfolders;

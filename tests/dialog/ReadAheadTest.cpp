@@ -64,7 +64,8 @@ private:
 // are JPEGs 1100 + i wide and 1000 high, so that each decoded one is a pixel
 // mapping of its own (its preview and blue copy are not).
 std::string Name(int i, bool big = false) {
-    return "p" + std::string(i < 10 ? "0" : "") + std::to_string(i) + (big ? ".jpg" : ".bmp");
+    std::string name = i < 10 ? "p0" : "p";
+    return name.append(std::to_string(i)).append(big ? ".jpg" : ".bmp");
 }
 
 void WriteJpeg(const std::string& path, int width, int height) {

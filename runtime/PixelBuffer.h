@@ -33,8 +33,9 @@ void MapPagesAheadOfRows(const QImage& image);
 // huge pages, where the kernel is slower to give them than the writer is to
 // fill them, the helper leaps ahead of the writer once caught up, and the two
 // fault pages side by side; in small pages a helper the writer has passed goes
-// on from where the writer is. When it goes (the rows are written, or the decode was refused or
-// cancelled), the helper has stopped: it touches the buffer no more.
+// on from where the writer is. When it goes (the rows are written, or the
+// decode was refused or cancelled), the helper has stopped: it touches the
+// buffer no more.
 class PagesAheadOfWriter {
 public:
     explicit PagesAheadOfWriter(const QImage& image);
